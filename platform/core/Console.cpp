@@ -1,0 +1,36 @@
+#include "platform/core/Console.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace Platform {
+namespace {
+
+std::mutex& ConsoleMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Console::Sink& ExtraSink() {
+    static Console::Sink sink;
+    return sink;
+}
+
+}  // namespace
+
+void Console::WriteLine(std::string_view line) {
+    const std::string text(line);
+    const std::lock_guard lock(ConsoleMutex());
+    std::fprintf(stdout, "%s\n", text.c_str());
+    std::fflush(stdout);
+    if (ExtraSink()) {
+        ExtraSink()(text);
+    }
+}
+
+void Console::SetSink(Sink sink) {
+    const std::lock_guard lock(ConsoleMutex());
+    ExtraSink() = std::move(sink);
+}
+
+}  // namespace Platform

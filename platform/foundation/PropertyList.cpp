@@ -1,0 +1,92 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/core/Error.h"
+
+namespace Platform {
+namespace {
+
+using PlistPtr = std::unique_ptr<void, decltype(&plist_free)>;
+
+nlohmann::json ToJson(plist_t node) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_DICT: {
+            auto object = nlohmann::json::object();
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            std::unique_ptr<void, decltype(&std::free)> iter(it, &std::free);
+            for (;;) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, it, &key, &value);
+                if (key == nullptr) {
+                    break;
+                }
+                std::unique_ptr<char, decltype(&std::free)> keyText(key, &std::free);
+                object[keyText.get()] = ToJson(value);
+            }
+            return object;
+        }
+        case PLIST_ARRAY: {
+            auto array = nlohmann::json::array();
+            const uint32_t size = plist_array_get_size(node);
+            for (uint32_t i = 0; i < size; ++i) {
+                array.push_back(ToJson(plist_array_get_item(node, i)));
+            }
+            return array;
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            char* text = nullptr;
+            plist_get_string_val(node, &text);
+            std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+            return text ? std::string(text) : std::string();
+        }
+        case PLIST_BOOLEAN: {
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return value != 0;
+        }
+        case PLIST_UINT: {
+            uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            return static_cast<std::int64_t>(value);
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return value;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+nlohmann::json PropertyList::Parse(const std::string& bytes) {
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (root == nullptr) {
+        throw Error("not a property list");
+    }
+    const PlistPtr owned(root, &plist_free);
+    return ToJson(root);
+}
+
+nlohmann::json PropertyList::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Error("property list not found: " + path, "FileNotFoundException");
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return Parse(bytes.str());
+}
+
+}  // namespace Platform

@@ -1,0 +1,30 @@
+#include "platform/ui/AlertView.h"
+
+#include "platform/core/Backend.h"
+#include "platform/core/Error.h"
+
+namespace Platform {
+
+AlertView::AlertView(std::string title, std::string message, std::optional<std::string> cancelButtonTitle,
+                     std::vector<std::string> otherButtonTitles)
+    : title_(std::move(title)), message_(std::move(message)) {
+    if (cancelButtonTitle) {
+        buttons_.push_back(*cancelButtonTitle);
+    }
+    buttons_.insert(buttons_.end(), otherButtonTitles.begin(), otherButtonTitles.end());
+}
+
+void AlertView::Show() {
+    visible_ = true;
+    Backend::Get<AlertPresenter>().Present(std::static_pointer_cast<AlertView>(shared_from_this()));
+}
+
+void AlertView::TapButton(std::int64_t index) {
+    if (index < 0 || index >= static_cast<std::int64_t>(buttons_.size())) {
+        throw Error("no button " + std::to_string(index) + " on the alert " + title_);
+    }
+    visible_ = false;
+    Clicked.Raise(index);
+}
+
+}  // namespace Platform

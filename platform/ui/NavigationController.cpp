@@ -1,0 +1,91 @@
+#include "platform/ui/NavigationController.h"
+
+#include "platform/core/Error.h"
+#include "platform/ui/Application.h"
+
+namespace Platform {
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+    if (!root) {
+        throw Error("a navigation controller needs a root view controller");
+    }
+    root->navigationController_ = this;
+    stack_.push_back(std::move(root));
+}
+
+void NavigationController::ViewDidLoad() {
+    GetView()->AddSubview(bar_);
+    ShowTop();
+}
+
+void NavigationController::ShowTop() {
+    const auto& view = GetView();
+    const auto& top = TopViewController()->GetView();
+    top->SetFrame(view->Bounds());
+    view->AddSubview(top);
+    view->BringSubviewToFront(bar_);
+}
+
+void NavigationController::PushViewController(const std::shared_ptr<ViewController>& controller,
+                                              bool animated) {
+    if (!controller) {
+        return;
+    }
+    TopViewController()->BeginDisappearance(animated);
+    controller->navigationController_ = this;
+    stack_.push_back(controller);
+    if (IsViewLoaded()) {
+        ShowTop();
+        controller->BeginAppearance(animated);
+        RunLayoutPass();
+    }
+}
+
+std::shared_ptr<ViewController> NavigationController::PopViewController(bool animated) {
+    if (stack_.size() < 2) {
+        return nullptr;
+    }
+    auto popped = stack_.back();
+    popped->BeginDisappearance(animated);
+    if (popped->IsViewLoaded()) {
+        popped->GetView()->RemoveFromSuperview();
+    }
+    popped->navigationController_ = nullptr;
+    stack_.pop_back();
+    TopViewController()->BeginAppearance(animated);
+    RunLayoutPass();
+    return popped;
+}
+
+void NavigationController::SetNavigationBarHidden(bool hidden, bool animated) {
+    barHidden_ = hidden;
+    lastBarChangeAnimated_ = animated;
+    bar_->SetHidden(hidden);
+    Application::Shared().Note(std::string("navigation bar ") + (hidden ? "hidden" : "shown"));
+}
+
+void NavigationController::RunLayoutPass() {
+    if (!IsViewLoaded()) {
+        return;
+    }
+    ViewWillLayoutSubviews();
+    const auto bounds = GetView()->Bounds();
+    bar_->SetFrame({0, 20, bounds.width, 44});
+    TopViewController()->GetView()->SetFrame(bounds);
+    TopViewController()->RunLayoutPass();
+    if (PresentedViewController()) {
+        PresentedViewController()->RunLayoutPass();
+    }
+}
+
+void NavigationController::BeginAppearance(bool animated) {
+    ViewWillAppear(animated);
+    TopViewController()->BeginAppearance(animated);
+}
+
+void NavigationController::BeginDisappearance(bool animated) {
+    ViewWillDisappear(animated);
+    TopViewController()->BeginDisappearance(animated);
+}
+
+}  // namespace Platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/ViewController.h"
+
+namespace Platform {
+
+class NavigationController : public ViewController {
+public:
+    explicit NavigationController(std::shared_ptr<ViewController> root);
+
+    void PushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    std::shared_ptr<ViewController> PopViewController(bool animated);
+    const std::vector<std::shared_ptr<ViewController>>& ViewControllers() const { return stack_; }
+    const std::shared_ptr<ViewController>& TopViewController() const { return stack_.back(); }
+
+    void SetNavigationBarHidden(bool hidden, bool animated);
+    bool NavigationBarHidden() const { return barHidden_; }
+    bool LastBarChangeAnimated() const { return lastBarChangeAnimated_; }
+    const std::shared_ptr<View>& NavigationBar() const { return bar_; }
+
+    void ViewDidLoad() override;
+    void RunLayoutPass() override;
+    void BeginAppearance(bool animated) override;
+    void BeginDisappearance(bool animated) override;
+
+private:
+    void ShowTop();
+
+    std::vector<std::shared_ptr<ViewController>> stack_;
+    std::shared_ptr<View> bar_ = std::make_shared<View>();
+    bool barHidden_ = false;
+    bool lastBarChangeAnimated_ = false;
+};
+
+}  // namespace Platform

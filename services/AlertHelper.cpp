@@ -1,0 +1,16 @@
+#include "services/AlertHelper.h"
+
+#include "platform/ui/AlertView.h"
+
+namespace Tessrin::IOS {
+
+Platform::Task<std::int64_t> AlertHelper::ShowAlert(const std::string& title, const std::string& message,
+                                                    const std::vector<std::string>& buttonTitles) {
+    auto alert = std::make_shared<Platform::AlertView>(title, message, std::nullopt, buttonTitles);
+    alert->Show();
+    Platform::TaskCompletionSource<std::int64_t> source;
+    alert->Clicked.Add([source](std::int64_t index) mutable { source.TrySetResult(index); });
+    return source.GetTask();
+}
+
+}  // namespace Tessrin::IOS

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Task.h"
+
+namespace Tessrin::IOS {
+
+class AlertHelper {
+public:
+    // Shows a native alert; completes with the index of the tapped button (the first title is 0).
+    // Never completes when no button is tapped.
+    Platform::Task<std::int64_t> ShowAlert(const std::string& title, const std::string& message,
+                                           const std::vector<std::string>& buttonTitles);
+};
+
+}  // namespace Tessrin::IOS

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace Tessrin::IOS {
+
+// Secrets of the deployment (passwords, service keys, client values). They are settings, never texts:
+// read from the environment (TESSRIN_ plus the name in upper snake case, DecryptionPassword ->
+// TESSRIN_DECRYPTION_PASSWORD) or from the JSON settings file named by TESSRIN_SETTINGS (default
+// $XDG_CONFIG_HOME/tessrin/settings.json). Never log or show a value.
+class AppSecrets {
+public:
+    static constexpr const char* kDecryptionPassword = "DecryptionPassword";
+    static constexpr const char* kProximityKeyShared = "ProximityKeyShared";
+    static constexpr const char* kProximityKeyEnvironment2 = "ProximityKeyEnvironment2";
+
+    // The value, or "" when the deployment has none.
+    static std::string Get(const std::string& name);
+    static std::optional<std::string> Find(const std::string& name);
+
+    // For tests: a value that wins over the environment and the file.
+    static void Override(const std::string& name, std::string value);
+
+    static std::string EnvironmentName(const std::string& name);
+    static std::string SettingsFilePath();
+};
+
+}  // namespace Tessrin::IOS

@@ -1,0 +1,24 @@
+#include "shell/Program.h"
+
+#include "notifications/PushHandler.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/ui/Application.h"
+#include "shell/AppDelegate.h"
+#include "web/TessrinWkController.h"
+
+namespace Tessrin::IOS {
+
+void Program::RegisterClasses() {
+    using Platform::ClassRegistry;
+    ClassRegistry::Register(AppDelegate::kRegisteredName, [] { return std::make_shared<AppDelegate>(); });
+    ClassRegistry::Register(Views::TessrinWkController::kRegisteredName,
+                            [] { return std::make_shared<Views::TessrinWkController>(); });
+    ClassRegistry::Register("Tessrin_IOS_PushHandler", [] { return std::make_shared<PushHandler>(); });
+}
+
+int Program::Main(int argc, char** argv) {
+    RegisterClasses();
+    return Platform::ApplicationMain(argc, argv, nullptr, AppDelegate::kRegisteredName);
+}
+
+}  // namespace Tessrin::IOS
