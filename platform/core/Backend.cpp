@@ -57,6 +57,12 @@ bool Backend::HasErased(std::type_index type) const {
     return services_->byType.count(type) != 0;
 }
 
+std::shared_ptr<void> Backend::SharedErased(std::type_index type) const {
+    const std::lock_guard lock(services_->mutex);
+    const auto it = services_->byType.find(type);
+    return it == services_->byType.end() ? nullptr : it->second;
+}
+
 void UseBackend(Backend* backend) { CurrentBackend() = backend; }
 
 MainLoop& MainLoop::Current() { return Backend::Current().Loop(); }

@@ -33,6 +33,13 @@ public:
         return *static_cast<Service*>(Current().GetErased(std::type_index(typeid(Service)), typeid(Service).name()));
     }
 
+    // The shared instance itself, for callers that keep it.
+    template <typename Service>
+    static std::shared_ptr<Service> GetShared() {
+        Service& service = Get<Service>();
+        return std::shared_ptr<Service>(Current().SharedErased(std::type_index(typeid(Service))), &service);
+    }
+
     template <typename Service>
     static bool Has() {
         return IsInstalled() && Current().HasErased(std::type_index(typeid(Service)));
@@ -45,6 +52,7 @@ private:
     void ProvideErased(std::type_index type, std::shared_ptr<void> service);
     void* GetErased(std::type_index type, const char* name);
     bool HasErased(std::type_index type) const;
+    std::shared_ptr<void> SharedErased(std::type_index type) const;
 
     struct Services;
     std::unique_ptr<Services> services_;

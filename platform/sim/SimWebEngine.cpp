@@ -10,6 +10,25 @@ public:
     SimWebViewImpl(SimWebEngine& engine, WebView& owner) : engine_(engine), owner_(owner) { ++engine_.live_; }
     ~SimWebViewImpl() override { --engine_.live_; }
 
+    void LoadRequest(const UrlRequest& request) override { Navigate(request.url); }
+    void LoadFileUrl(const std::string& fileUrl, const std::string&) override { Navigate(fileUrl); }
+    void LoadData(const std::string&, const std::string&, const std::string&, const std::string& baseUrl) override {
+        Navigate(baseUrl);
+    }
+    void StopLoading() override {}
+    void GoBack() override {
+        if (history_.size() > 1) {
+            history_.pop_back();
+        }
+    }
+    bool CanGoBack() const override { return history_.size() > 1; }
+    void Reload() override {}
+    bool IsLoading() const override { return false; }
+    std::optional<std::string> Url() const override {
+        return history_.empty() ? std::nullopt : std::optional<std::string>(history_.back());
+    }
+    void SetCustomUserAgent(const std::string&) override {}
+
     Task<JsResult> EvaluateJavaScript(const std::string& script) override {
         engine_.evaluations_.push_back({&owner_, script});
         TaskCompletionSource<JsResult> source;
@@ -28,8 +47,11 @@ public:
     }
 
 private:
+    void Navigate(const std::string& url) { history_.push_back(url); }
+
     SimWebEngine& engine_;
     WebView& owner_;
+    std::vector<std::string> history_;
 };
 
 std::unique_ptr<WebViewImpl> SimWebEngine::CreateWebView(WebView& owner,

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/web/WebViewImpl.h"
+#include "platform/web/WebsiteDataStore.h"
 
 namespace Platform::Sim {
 
-// Scripted web views: the test says what each script answers.
+// Scripted web views: the test says what each script answers; loads are recorded and a load sets the
+// current URL at once (no navigation callbacks yet).
 class SimWebEngine final : public WebEngine {
 public:
     struct Evaluation {
@@ -37,6 +39,16 @@ private:
     std::vector<Evaluation> evaluations_;
     int created_ = 0;
     int live_ = 0;
+};
+
+// Cookies a test puts in place.
+class SimWebsiteDataStore final : public WebsiteDataStore {
+public:
+    Task<std::vector<Cookie>> GetAllCookies() override { return Task<std::vector<Cookie>>::FromResult(cookies_); }
+    void SetCookies(std::vector<Cookie> cookies) { cookies_ = std::move(cookies); }
+
+private:
+    std::vector<Cookie> cookies_;
 };
 
 }  // namespace Platform::Sim

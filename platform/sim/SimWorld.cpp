@@ -53,6 +53,7 @@ SimWorld::SimWorld(SimOptions options)
     Provide<UserNotificationCenter>(notifications_);
     Provide<AlertPresenter>(alerts_);
     Provide<WebEngine>(web_);
+    Provide<WebsiteDataStore>(std::make_shared<SimWebsiteDataStore>());
     loop_->SetIdleHook([this] { return !holdWorkers_ && RunOneWorker(); });
     UseBackend(this);
 }
