@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 namespace Tessrin::IOS {
 
@@ -10,6 +11,15 @@ public:
     static PushRegistrationManager& Instance();
 
     bool Registered = false;
+
+    // User-defaults keys and font names of the configured texts; read through the texts so a
+    // deployment's overrides apply.
+    static const std::string& StartModeKey();
+    static const std::string& EncryptedValueKey();
+    static const std::string& SecondValueKey();
+    static const std::string& LastPageKeyText();
+    static const std::string& GetScanOverlayFontName();
+    static const std::string& GetSecondaryFontName();
 
     // Starts a registration in the background and returns at once.
     void RegisterDevice();

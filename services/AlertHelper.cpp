@@ -1,5 +1,6 @@
 #include "services/AlertHelper.h"
 
+#include "platform/core/MainLoop.h"
 #include "platform/ui/AlertView.h"
 
 namespace Tessrin::IOS {
@@ -9,7 +10,10 @@ Platform::Task<std::int64_t> AlertHelper::ShowAlert(const std::string& title, co
     auto alert = std::make_shared<Platform::AlertView>(title, message, std::nullopt, buttonTitles);
     alert->Show();
     Platform::TaskCompletionSource<std::int64_t> source;
-    alert->Clicked.Add([source](std::int64_t index) mutable { source.TrySetResult(index); });
+    // Completed on a later turn of the main loop, never inside the tap, and on the main thread.
+    alert->Clicked.Add([source](std::int64_t index) {
+        Platform::MainLoop::Current().Post([source, index]() mutable { source.TrySetResult(index); });
+    });
     return source.GetTask();
 }
 

@@ -15,6 +15,10 @@ public:
     static constexpr const char* kDecryptionPassword = "DecryptionPassword";
     static constexpr const char* kProximityKeyShared = "ProximityKeyShared";
     static constexpr const char* kProximityKeyEnvironment2 = "ProximityKeyEnvironment2";
+    // The back end's token request body and the location service's client values.
+    static constexpr const char* kTokenRequestBody = "TokenRequestBody";
+    static constexpr const char* kLocationClientValue1 = "LocationClientValue1";
+    static constexpr const char* kLocationClientValue2 = "LocationClientValue2";
 
     // The value, or "" when the deployment has none.
     static std::string Get(const std::string& name);

@@ -26,7 +26,8 @@ std::optional<std::string> AppDelegate::PendingUrl;
 bool AppDelegate::LinkPending = false;
 std::optional<std::string> AppDelegate::ProximityApiKey;
 bool AppDelegate::SecondSwitchOn = false;
-std::shared_ptr<Platform::Window> AppDelegate::Window;
+// Deliberately never freed (see the declaration).
+std::shared_ptr<Platform::Window>& AppDelegate::Window = *new std::shared_ptr<Platform::Window>();
 
 namespace {
 

@@ -29,7 +29,9 @@ public:
     static bool LinkPending;
     static std::optional<std::string> ProximityApiKey;
     static bool SecondSwitchOn;
-    static std::shared_ptr<Platform::Window> Window;
+    // Lives until the process ends and is never destroyed: at exit its views would otherwise be torn
+    // down after statics they still use.
+    static std::shared_ptr<Platform::Window>& Window;
 
     std::shared_ptr<Views::TessrinWkController> WebContainer;
     std::shared_ptr<Platform::NavigationController> NavigationController;

@@ -1,5 +1,7 @@
 #include "shell/Program.h"
 
+#include "notifications/GimbalManager.h"
+#include "notifications/GimbalPlaceManagerDelegate.h"
 #include "notifications/PushHandler.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Application.h"
@@ -14,6 +16,9 @@ void Program::RegisterClasses() {
     ClassRegistry::Register(Views::TessrinWkController::kRegisteredName,
                             [] { return std::make_shared<Views::TessrinWkController>(); });
     ClassRegistry::Register("Tessrin_IOS_PushHandler", [] { return std::make_shared<PushHandler>(); });
+    ClassRegistry::Register(GimbalManager::kRegisteredName, [] { return std::make_shared<GimbalManager>(); });
+    ClassRegistry::Register(GimbalPlaceManagerDelegate::kRegisteredName,
+                            [] { return std::make_shared<GimbalPlaceManagerDelegate>(); });
 }
 
 int Program::Main(int argc, char** argv) {

@@ -1,6 +1,8 @@
 // Chooses the platform backend and starts the application on it.
+#include <chrono>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "platform/core/Console.h"
@@ -10,6 +12,11 @@
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "web/TessrinWkController.h"
+
+#if TESSRIN_HAS_DESKTOP
+#include "platform/desktop/DesktopBackend.h"
+#endif
 
 namespace {
 
@@ -19,8 +26,108 @@ std::string BackendArgument(int argc, char** argv) {
             return argv[i] + 10;
         }
     }
+#if TESSRIN_HAS_DESKTOP
+    if (Platform::Desktop::DesktopBackend::DisplayAvailable()) {
+        return "desktop";
+    }
+#endif
     return "sim";
 }
+
+// The value of "--name VALUE" or "--name=VALUE"; empty when absent.
+std::string OptionValue(int argc, char** argv, const std::string& name) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == name && i + 1 < argc) {
+            return argv[i + 1];
+        }
+        if (argument.rfind(name + "=", 0) == 0) {
+            return argument.substr(name.size() + 1);
+        }
+    }
+    return "";
+}
+
+bool HasFlag(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], flag) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+#if TESSRIN_HAS_DESKTOP
+// For scripts and tests: once the first portal page (or the offline page) is up and has settled,
+// saves a picture of the window if asked and ends the application.
+class FirstPageWatch {
+  public:
+    FirstPageWatch(Platform::Desktop::DesktopBackend& backend, std::string screenshot,
+                   Platform::Duration timeout)
+        : backend_(backend), screenshot_(std::move(screenshot)) {
+        auto& loop = backend_.Loop();
+        poll_ = loop.StartRepeating(std::chrono::milliseconds(100), [this] { Check(); });
+        deadline_ = loop.PostAfter(timeout, [this] {
+            std::cerr << "TessrinApp: no page was shown in time\n";
+            Finish(3);
+        });
+    }
+
+    int ExitCode() const { return exitCode_; }
+
+  private:
+    static bool PageShown() {
+        using Tessrin::IOS::Views::TessrinWkController;
+        const auto& overlay = TessrinWkController::LaunchOverlay;
+        const auto& web = TessrinWkController::SharedWebView;
+        return (overlay && overlay->Hidden()) || (web && web->Url() && !web->IsLoading() && !overlay);
+    }
+
+    void Check() {
+        if (!PageShown() || settling_) {
+            return;
+        }
+        settling_ = true;
+        poll_->Invalidate();
+        // Lets the page paint before the picture is taken.
+        backend_.Loop().PostAfter(std::chrono::milliseconds(800), [this] {
+            int code = 0;
+            if (!screenshot_.empty() && !backend_.SaveWindowPng(screenshot_)) {
+                std::cerr << "TessrinApp: cannot save the window picture to " << screenshot_ << "\n";
+                code = 1;
+            }
+            Finish(code);
+        });
+    }
+
+    void Finish(int code) {
+        exitCode_ = code;
+        poll_->Invalidate();
+        deadline_->Invalidate();
+        backend_.Loop().Quit();
+    }
+
+    Platform::Desktop::DesktopBackend& backend_;
+    std::string screenshot_;
+    std::shared_ptr<Platform::Timer> poll_;
+    std::shared_ptr<Platform::Timer> deadline_;
+    bool settling_ = false;
+    int exitCode_ = 0;
+};
+
+int RunDesktop(int argc, char** argv) {
+    Platform::Desktop::DesktopBackend backend;
+    const std::string screenshot = OptionValue(argc, argv, "--screenshot");
+    std::unique_ptr<FirstPageWatch> watch;
+    if (!screenshot.empty() || HasFlag(argc, argv, "--exit-after-first-page")) {
+        const std::string seconds = OptionValue(argc, argv, "--first-page-timeout");
+        const auto timeout = std::chrono::seconds(seconds.empty() ? 60 : std::stoi(seconds));
+        watch = std::make_unique<FirstPageWatch>(backend, screenshot, timeout);
+    }
+    const int result = Tessrin::IOS::Program::Main(argc, argv);
+    return watch ? watch->ExitCode() : result;
+}
+#endif
 
 // The simulation runs the launch headless, answers the notification prompt and reports what it did.
 int RunSimulation(int argc, char** argv) {
@@ -35,9 +142,10 @@ int RunSimulation(int argc, char** argv) {
     std::cout << "base URL: " << AppDelegate::BaseUrl << "\n";
     std::cout << "home URL: " << AppDelegate::HomeUrl.value_or("") << "\n";
     std::cout << "pending URL: \"" << AppDelegate::PendingUrl.value_or("") << "\"\n";
-    std::cout << "user agent: "
-              << Platform::UserDefaults::Standard().StringForKey(Texts::UserAgentDefaultsKey).value_or("(none)")
-              << "\n";
+    std::cout
+        << "user agent: "
+        << Platform::UserDefaults::Standard().StringForKey(Texts::UserAgentDefaultsKey).value_or("(none)")
+        << "\n";
     std::cout << "platform calls:\n";
     for (const auto& line : world.Journal()) {
         std::cout << "  " << line << "\n";
@@ -62,7 +170,12 @@ int main(int argc, char** argv) {
         if (backend == "sim") {
             return RunSimulation(argc, argv);
         }
-        std::cerr << "unknown backend: " << backend << " (use --backend=sim)\n";
+#if TESSRIN_HAS_DESKTOP
+        if (backend == "desktop") {
+            return RunDesktop(argc, argv);
+        }
+#endif
+        std::cerr << "unknown backend: " << backend << " (use --backend=sim or --backend=desktop)\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "TessrinApp: " << e.what() << "\n";

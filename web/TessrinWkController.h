@@ -6,25 +6,71 @@
 #include <string>
 
 #include "platform/core/MainLoop.h"
+#include "platform/core/Task.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/PreviewLayer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "platform/web/NavigationDelegate.h"
+#include "platform/web/UIDelegate.h"
 #include "platform/web/WebView.h"
+
+namespace Tessrin::IOS {
+class LocationPlaceManager;
+}
 
 namespace Tessrin::IOS::Views {
 
 // The application's one main screen: hosts the shared portal web view and the state of the page
-// requests and scans.
+// requests and scans. Its members are spread over TessrinWkController*.cpp by concern.
 class TessrinWkController : public Platform::ViewController {
 public:
     static constexpr const char* kRegisteredName = "Tessrin_IOS_Views_TessrinWkController";
 
+    // Decides the shared web view's navigations and hands finished pages to the container.
+    class NavigationDelegate : public Platform::NavigationDelegate {
+    public:
+        static constexpr const char* kRegisteredName =
+            "Tessrin_IOS_Views_TessrinWkController_NavigationDelegate";
+
+        explicit NavigationDelegate(TessrinWkController& owner) : Owner(owner) {}
+
+        TessrinWkController& Owner;
+        long LastNavigationType = 0;
+        static bool LoadTimerStarted;
+
+        void DecidePolicy(Platform::WebView& webView, const Platform::NavigationAction& action,
+                          Platform::DecisionHandler decision) override;
+        void DidStartProvisionalNavigation(Platform::WebView& webView) override;
+        void DidFinishNavigation(Platform::WebView& webView) override;
+        void DidFailProvisionalNavigation(Platform::WebView& webView, const Platform::Error& error) override;
+        void DidFailNavigation(Platform::WebView& webView, const Platform::Error& error) override;
+    };
+
+    // The page's script panels and new-window requests.
+    class UIWKDelegate : public Platform::UIDelegate {
+    public:
+        static constexpr const char* kRegisteredName = "Tessrin_IOS_Views_TessrinWkController_UIWKDelegate";
+
+        explicit UIWKDelegate(TessrinWkController& owner) : Owner(owner) {}
+
+        TessrinWkController& Owner;
+
+        std::shared_ptr<Platform::WebView> CreateWebView(
+            Platform::WebView& webView, const std::shared_ptr<Platform::WebViewConfiguration>& configuration,
+            const Platform::NavigationAction& action) override;
+    };
+
     TessrinWkController();
     // The platform hands over an existing native object.
     explicit TessrinWkController(std::intptr_t handle);
+    ~TessrinWkController() override;
 
     // Instance fields.
+    std::shared_ptr<LocationPlaceManager> LocationPlaces;
     std::shared_ptr<Platform::Label> ToastLabel;
     std::shared_ptr<Platform::Label> StatusLabel;
     std::shared_ptr<Platform::Timer> LoadTimer;
@@ -32,9 +78,17 @@ public:
     std::shared_ptr<Platform::Image> LandscapeLaunchImage;
     std::string PageStatusText;
     std::string SlowLoadText;
+    std::shared_ptr<Platform::Label> ScanTitleLabel;
+    std::shared_ptr<Platform::Button> ScanCloseButton;
+    std::shared_ptr<Platform::Button> ScanTorchButton;
+    // Stand-ins until the camera scanner lands: only the layout reads them.
+    std::shared_ptr<Platform::View> CameraOverlay;
+    std::shared_ptr<Platform::PreviewLayer> PreviewLayer;
     std::string ScannerType;
     std::string ScanParameter;
     std::string ScanPathSegment;
+    // Stand-in for the barcode kit picker until the kit scanner lands; disposed by StopLoadTimer.
+    std::shared_ptr<Platform::ViewController> BarcodePicker;
     std::string CookieText;
     bool PortalReady = false;
     bool LocationUploadEnabled = false;
@@ -54,8 +108,64 @@ public:
     static bool OfflineHandled;
     static bool RequestPending;
 
+    // View callbacks.
+    void ViewDidLoad() override;
+    void ViewWillLayoutSubviews() override;
+    void ViewWillAppear(bool animated) override;
+    void ViewWillDisappear(bool animated) override;
+    void ViewDidUnload() override;
+    void ViewWillTransitionToSize(Platform::Size size) override;
+
+    // Layout, launch images, labels.
+    void LayoutScanOverlay();
+    void RelayoutScanOverlay();
+    void UpdateLaunchImage();
+    void ChooseLaunchImages();
+    void CreateToastLabel();
+    bool IsPhone() const;
+    bool IsPortrait() const;
+    static void ReloadWebView();
+    static double ScaleFontWidth(double value);
+    void OnReachabilityChanged(const void* sender);
+    void OnReloadAlertButton(const void* sender, std::int64_t buttonIndex);
+    void OnPageNotification(const Platform::Notification& notification);
+    void OnStatusBarOrientationChanged(const void* sender, const Platform::Notification& notification);
+
+    // Main-thread forwarders and the background step.
+    void ReloadWebViewOnMainThread();
+    void ReloadPageOnMainThread();
+    void StopLoadTimerOnMainThread();
+    void ShowOfflinePageOnMainThread();
+    void ReloadWebViewOnMainQueue();
+    void RunStepInBackground();
+    // The worker step: makes sure the documents folder exists (files only, no views).
+    void PrepareDocumentFolder();
+
+    // Shared web view and page loading.
+    void EnsureWebView();
+    static void LoadUrl(const std::string& url);
+    void LoadStartPage(bool useHome);
+    static void ShowOfflinePage();
+    void SaveLastPage(const std::string& url);
+    void CheckConnectivity();
+    void OnLoadFailed();
+    void StartLoadTimer();
+    void StopLoadTimer();
+    static void SetIndicatorVisible(bool show, bool force);
+    void OnPageFinished();
+    Platform::Task<void> ApplyUserAgentAsync();
+    void SetUpProximity();
+
+    // Scan overlay views.
+    void CreateScanOverlay();
+    double ScaleFont(double value);
+    static double ScaleHeight(double value);
+    static double ScaleWidth(double value);
+    void UpdatePreviewOrientation();
+
 private:
     void InitializeFields();
+    void TickLoadTimer(int& ticks);
 };
 
 }  // namespace Tessrin::IOS::Views

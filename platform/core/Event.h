@@ -16,7 +16,8 @@ public:
 
     // The key identifies the handler for Remove (an owner object, say); null keys never match.
     void Add(Handler handler, const void* key = nullptr) {
-        Update([&](List& list) { list.push_back(Entry{std::move(handler), key}); });
+        // Copied, not moved: a lost compare-and-swap runs the change again.
+        Update([&](List& list) { list.push_back(Entry{handler, key}); });
     }
 
     // Removes the last handler added with this key, as a delegate list does; nothing when none matches.

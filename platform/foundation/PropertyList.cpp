@@ -2,16 +2,29 @@
 
 #include <plist/plist.h>
 
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "platform/core/Error.h"
+#include "platform/foundation/Base64.h"
 
 namespace Platform {
 namespace {
 
 using PlistPtr = std::unique_ptr<void, decltype(&plist_free)>;
+
+// Property-list dates count seconds from 2001-01-01 UTC.
+std::string DateText(int32_t secondsSince2001) {
+    constexpr std::time_t kEpoch2001 = 978307200;
+    const std::time_t when = kEpoch2001 + secondsSince2001;
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
 
 nlohmann::json ToJson(plist_t node) {
     switch (plist_get_node_type(node)) {
@@ -61,6 +74,19 @@ nlohmann::json ToJson(plist_t node) {
             double value = 0;
             plist_get_real_val(node, &value);
             return value;
+        }
+        case PLIST_DATA: {
+            char* bytes = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(node, &bytes, &length);
+            std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+            return Base64::Encode(std::string_view(bytes ? bytes : "", bytes ? length : 0));
+        }
+        case PLIST_DATE: {
+            int32_t seconds = 0;
+            int32_t micros = 0;
+            plist_get_date_val(node, &seconds, &micros);
+            return DateText(seconds);
         }
         default:
             return nullptr;

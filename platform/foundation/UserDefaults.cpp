@@ -105,6 +105,8 @@ std::optional<nlohmann::json> UserDefaults::RegisteredValue(const std::string& k
 }
 
 bool UserDefaults::Synchronize() {
+    // Held from the snapshot to the rename, so the last snapshot taken is the last one written.
+    const std::lock_guard fileLock(fileMutex_);
     std::string text;
     {
         const std::lock_guard lock(mutex_);

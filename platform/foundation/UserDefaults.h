@@ -43,6 +43,8 @@ private:
 
     std::string filePath_;
     mutable std::mutex mutex_;
+    // One writer of the file at a time: writers share the temporary file's name.
+    std::mutex fileMutex_;
     nlohmann::json persistent_ = nlohmann::json::object();
     nlohmann::json registration_ = nlohmann::json::object();
 };

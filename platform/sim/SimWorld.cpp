@@ -40,7 +40,8 @@ SimWorld::SimWorld(SimOptions options)
     paths_ = std::make_shared<Paths>(root_ + "/data", root_ + "/preferences", resources);
     Provide(paths_);
     Provide(std::make_shared<Bundle>(resources));
-    Provide(std::make_shared<UserDefaults>(paths_->Preferences() + "/preferences.json"));
+    defaults_ = std::make_shared<UserDefaults>(paths_->Preferences() + "/preferences.json");
+    Provide(defaults_);
     Provide(std::make_shared<NotificationCenter>());
     Provide(std::make_shared<Screen>(Rect{0, 0, options.windowWidth, options.windowHeight}));
     Provide(std::make_shared<Device>());
@@ -53,6 +54,10 @@ SimWorld::SimWorld(SimOptions options)
     Provide<UserNotificationCenter>(notifications_);
     Provide<AlertPresenter>(alerts_);
     Provide<WebEngine>(web_);
+    Provide<LocationService>(location_);
+    Provide<ProximityService>(proximity_);
+    Provide<Platform::Reachability>(reachability_);
+    Provide<ConnectivityService>(connectivity_);
     Provide<WebsiteDataStore>(std::make_shared<SimWebsiteDataStore>());
     loop_->SetIdleHook([this] { return !holdWorkers_ && RunOneWorker(); });
     UseBackend(this);
@@ -83,7 +88,9 @@ UserDefaults& SimWorld::Defaults() { return Get<UserDefaults>(); }
 PushService& SimWorld::Push() { return Get<PushService>(); }
 
 void SimWorld::ReloadDefaults() {
-    Provide(std::make_shared<UserDefaults>(paths_->Preferences() + "/preferences.json"));
+    retiredDefaults_.push_back(defaults_);
+    defaults_ = std::make_shared<UserDefaults>(paths_->Preferences() + "/preferences.json");
+    Provide(defaults_);
 }
 
 void SimWorld::SetWindowSize(double width, double height) {
@@ -94,6 +101,7 @@ void SimWorld::SetWindowSize(double width, double height) {
 void SimWorld::SetOrientation(int orientation) {
     App().SetStatusBarOrientation(orientation);
     GetDevice().SetOrientation(orientation);
+    Get<NotificationCenter>().Post(Application::kDidChangeStatusBarOrientationNotification);
 }
 
 }  // namespace Platform::Sim

@@ -10,7 +10,11 @@
 #include "platform/foundation/Paths.h"
 #include "platform/sim/SimAlertPresenter.h"
 #include "platform/sim/SimAnalyticsService.h"
+#include "platform/sim/SimConnectivityService.h"
+#include "platform/sim/SimLocationService.h"
 #include "platform/sim/SimMainLoop.h"
+#include "platform/sim/SimProximityService.h"
+#include "platform/sim/SimReachability.h"
 #include "platform/sim/SimUserNotificationCenter.h"
 #include "platform/sim/SimWebEngine.h"
 
@@ -67,6 +71,10 @@ public:
     SimUserNotificationCenter& Notifications() { return *notifications_; }
     SimAlertPresenter& Alerts() { return *alerts_; }
     SimWebEngine& Web() { return *web_; }
+    SimLocationService& Location() { return *location_; }
+    SimProximityService& Proximity() { return *proximity_; }
+    SimReachability& NetworkReachability() { return *reachability_; }
+    SimConnectivityService& Connectivity() { return *connectivity_; }
     const Paths& GetPaths() const { return *paths_; }
     const std::string& Root() const { return root_; }
 
@@ -84,7 +92,14 @@ private:
     std::shared_ptr<SimUserNotificationCenter> notifications_;
     std::shared_ptr<SimAlertPresenter> alerts_;
     std::shared_ptr<SimWebEngine> web_;
+    std::shared_ptr<SimLocationService> location_ = std::make_shared<SimLocationService>();
+    std::shared_ptr<SimProximityService> proximity_ = std::make_shared<SimProximityService>();
+    std::shared_ptr<SimReachability> reachability_ = std::make_shared<SimReachability>();
+    std::shared_ptr<SimConnectivityService> connectivity_ = std::make_shared<SimConnectivityService>();
     std::vector<std::string> journal_;
+    std::shared_ptr<UserDefaults> defaults_;
+    // Replaced defaults stay alive: code may still hold a reference from before the reload.
+    std::vector<std::shared_ptr<UserDefaults>> retiredDefaults_;
 };
 
 }  // namespace Platform::Sim

@@ -13,6 +13,16 @@ void Application::SetStatusBarStyle(int style, bool animated) {
     Note("status bar style " + std::to_string(style) + (animated ? " animated" : ""));
 }
 
+void Application::ObserveStatusBarOrientationChanges(
+    std::function<void(const void*, const Notification&)> handler, const void* observer) {
+    NotificationCenter::Default().AddObserver(
+        kDidChangeStatusBarOrientationNotification,
+        [handler = std::move(handler)](const Notification& notification) {
+            handler(&Application::Shared(), notification);
+        },
+        observer);
+}
+
 void Application::SetStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
 
 void Application::SetIconBadgeNumber(std::int64_t badge) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Rect.h"
 
@@ -24,6 +25,12 @@ public:
     void SetStatusBarHidden(bool hidden);
     // 0 unknown, 1 portrait, 2 portrait upside down, 3 and 4 landscape.
     int StatusBarOrientation() const { return statusBarOrientation_; }
+    // Posted on the default notification centre after the status-bar orientation changed.
+    static constexpr const char* kDidChangeStatusBarOrientationNotification =
+        "ApplicationDidChangeStatusBarOrientationNotification";
+    // The platform's static registration for that notification: the handler gets (sender, notification).
+    static void ObserveStatusBarOrientationChanges(std::function<void(const void*, const Notification&)> handler,
+                                                  const void* observer);
     void SetStatusBarOrientation(int orientation) { statusBarOrientation_ = orientation; }
     Rect StatusBarFrame() const { return statusBarFrame_; }
     void SetStatusBarFrame(Rect frame) { statusBarFrame_ = frame; }

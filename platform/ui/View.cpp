@@ -81,6 +81,14 @@ bool View::IsDescendantOf(const View& other) const {
     return false;
 }
 
+void View::LayoutIfNeeded() {
+    LayoutSubviews();
+    const auto children = subviews_;
+    for (const auto& child : children) {
+        child->LayoutIfNeeded();
+    }
+}
+
 void View::Animate(double durationSeconds, const std::function<void()>& animations,
                    std::function<void(bool)> completion) {
     if (animations) {

@@ -48,6 +48,11 @@ public:
     static void Animate(double durationSeconds, const std::function<void()>& animations,
                         std::function<void(bool)> completion = nullptr);
 
+    // The view's own layout of its subviews; the platform calls it, LayoutIfNeeded runs it here and
+    // in every subview, parents first.
+    virtual void LayoutSubviews() {}
+    void LayoutIfNeeded();
+
     virtual ~View();
 
 protected:

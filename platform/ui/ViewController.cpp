@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/core/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -79,6 +80,15 @@ void ViewController::DismissViewController(bool animated, std::function<void()> 
     presenter->presented_.reset();
     if (completion) {
         completion();
+    }
+}
+
+void ViewController::InvokeOnMainThread(std::function<void()> work) {
+    auto& loop = MainLoop::Current();
+    if (loop.IsMainThread()) {
+        work();
+    } else {
+        loop.Post(std::move(work));
     }
 }
 

@@ -54,6 +54,13 @@ public:
     // The window the controller's view is in, if any.
     Window* GetWindow() const;
 
+    // Asks the platform to read the status-bar appearance again.
+    void SetNeedsStatusBarAppearanceUpdate() { ++statusBarAppearanceUpdates_; }
+    int StatusBarAppearanceUpdates() const { return statusBarAppearanceUpdates_; }
+
+    // Runs work on the main thread: at once when called there, else on the next turn of the loop.
+    static void InvokeOnMainThread(std::function<void()> work);
+
 protected:
     friend class NavigationController;
     friend class Window;
@@ -66,6 +73,7 @@ private:
     std::shared_ptr<ViewController> presented_;
     ViewController* presenting_ = nullptr;
     int modalPresentationStyle_ = 0;
+    int statusBarAppearanceUpdates_ = 0;
 };
 
 }  // namespace Platform

@@ -51,6 +51,11 @@ public:
     const std::shared_ptr<UIDelegate>& GetUIDelegate() const { return uiDelegate_; }
     void SetUIDelegate(std::shared_ptr<UIDelegate> d) { uiDelegate_ = std::move(d); }
 
+    // The scroll view's deceleration rate (the platform's normal rate by default).
+    static constexpr double kNormalDecelerationRate = 0.998;
+    double ScrollDecelerationRate() const { return scrollDecelerationRate_; }
+    void SetScrollDecelerationRate(double rate) { scrollDecelerationRate_ = rate; }
+
     // Every request handed to LoadRequest, in order (file and data loads appear with their URL).
     const std::vector<UrlRequest>& Loads() const { return loads_; }
 
@@ -63,6 +68,7 @@ private:
     std::shared_ptr<UIDelegate> uiDelegate_;
     std::optional<std::string> customUserAgent_;
     std::vector<UrlRequest> loads_;
+    double scrollDecelerationRate_ = kNormalDecelerationRate;
 };
 
 }  // namespace Platform

@@ -1,0 +1,209 @@
+#include "platform/desktop/DesktopBackend.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/Console.h"
+#include "platform/core/Error.h"
+#include "platform/desktop/DesktopAnalyticsService.h"
+#include "platform/desktop/DesktopLocationService.h"
+#include "platform/desktop/DesktopProximityService.h"
+#include "platform/desktop/DesktopUserNotificationCenter.h"
+#include "platform/desktop/GioConnectivityService.h"
+#include "platform/desktop/GlibMainLoop.h"
+#include "platform/desktop/GtkAlertPresenter.h"
+#include "platform/desktop/GtkViewRenderer.h"
+#include "platform/desktop/GtkWebEngine.h"
+#include "platform/desktop/GtkWebsiteDataStore.h"
+#include "platform/desktop/RouteReachability.h"
+#include "platform/desktop/WorkerPool.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/PushService.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#ifndef TESSRIN_RESOURCES_DIR
+#error "TESSRIN_RESOURCES_DIR must name the application's resources folder"
+#endif
+
+namespace Platform::Desktop {
+namespace {
+
+constexpr double kDefaultWidth = 375;
+constexpr double kDefaultHeight = 667;
+constexpr unsigned kWorkerThreads = 3;
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string OrDefault(const std::string& value, const std::string& fallback) {
+    return value.empty() ? fallback : value;
+}
+
+Size WindowSize(const DesktopOptions& options) {
+    Size size{kDefaultWidth, kDefaultHeight};
+    const std::string text = Environment("TESSRIN_WINDOW_SIZE");
+    int width = 0;
+    int height = 0;
+    char extra = 0;
+    if (!text.empty()) {
+        if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &extra) == 2 && width > 0 && height > 0 &&
+            width <= 8192 && height <= 8192) {
+            size = {static_cast<double>(width), static_cast<double>(height)};
+        } else {
+            throw Error("TESSRIN_WINDOW_SIZE must read WIDTHxHEIGHT, not " + text);
+        }
+    }
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        size = {options.windowWidth, options.windowHeight};
+    }
+    return size;
+}
+
+// A stable identifier for this installation, made once and kept beside the preferences.
+std::string VendorIdentifier(const std::string& preferencesFolder) {
+    const auto path = std::filesystem::path(preferencesFolder) / "device-id";
+    if (gchar* stored = nullptr; g_file_get_contents(path.c_str(), &stored, nullptr, nullptr)) {
+        std::string id = g_strstrip(stored);
+        g_free(stored);
+        if (g_uuid_string_is_valid(id.c_str())) {
+            return id;
+        }
+    }
+    gchar* made = g_uuid_string_random();
+    std::string id = made;
+    g_free(made);
+    g_file_set_contents(path.c_str(), id.c_str(), -1, nullptr);
+    return id;
+}
+
+std::string WindowTitle(const Bundle& bundle) {
+    const auto& info = bundle.InfoDictionary();
+    for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
+        if (const auto it = info.find(key); it != info.end() && it->is_string()) {
+            return it->get<std::string>();
+        }
+    }
+    return "TessrinApp";
+}
+
+bool OpenInSystem(const std::string& url) {
+    GError* error = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error) != FALSE;
+    if (error != nullptr) {
+        Console::WriteLine(std::string("Cannot open ") + url + ": " + error->message);
+        g_error_free(error);
+    }
+    return opened;
+}
+
+}  // namespace
+
+bool DesktopBackend::DisplayAvailable() {
+    return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
+}
+
+DesktopBackend::DesktopBackend(DesktopOptions options) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        throw Error("cannot open the display for the desktop backend");
+    }
+    loop_ = std::make_unique<GlibMainLoop>();
+    workers_ = std::make_unique<WorkerPool>(kWorkerThreads);
+    ProvideServices(options);
+    UseBackend(this);
+}
+
+DesktopBackend::~DesktopBackend() {
+    UseBackend(nullptr);
+    // Dialogs and the window go before the engine their web views belong to.
+    alerts_->CloseAll();
+    renderer_.reset();
+    workers_.reset();
+}
+
+void DesktopBackend::ProvideServices(const DesktopOptions& options) {
+    const std::string dataHome = g_get_user_data_dir();
+    const std::string resources =
+        OrDefault(options.resourcesFolder,
+                  OrDefault(Environment("TESSRIN_RESOURCES"), std::string(TESSRIN_RESOURCES_DIR)));
+    const std::string data = OrDefault(options.dataFolder, dataHome + "/tessrin");
+    // Web data stays out of the application-data folder, which the download clean-up empties.
+    const std::string webData = OrDefault(options.webDataFolder, dataHome + "/tessrin-web");
+    const std::string preferences =
+        OrDefault(options.preferencesFolder, std::string(g_get_user_config_dir()) + "/tessrin");
+    const Size size = WindowSize(options);
+
+    paths_ = std::make_shared<Paths>(data, preferences, resources);
+    Provide(paths_);
+    const auto bundle = std::make_shared<Bundle>(resources);
+    Provide(bundle);
+    Provide(std::make_shared<UserDefaults>(preferences + "/preferences.json"));
+    Provide(std::make_shared<NotificationCenter>());
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+    const double scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1.0;
+    Provide(std::make_shared<Screen>(Rect{0, 0, size.width, size.height}, scale));
+
+    auto device = std::make_shared<Device>();
+    device->SetName(g_get_host_name());
+    device->SetModel("Desktop");
+    device->SetIdentifierForVendor(VendorIdentifier(preferences));
+    Provide(device);
+    Provide(std::make_shared<PushService>());
+
+    renderer_ = std::make_unique<GtkViewRenderer>(WindowTitle(*bundle), size, options.showWindow);
+    auto application = std::make_shared<Application>();
+    application->SetStatusBarFrame({0, 0, size.width, 20});
+    application->SetUrlOpener(&OpenInSystem);
+    // The key window is the one the GTK window shows.
+    application->SetObserver([this, app = application.get()](const std::string& what) {
+        if (what == "window key and visible" && app->KeyWindow() != nullptr) {
+            renderer_->Attach(*app->KeyWindow());
+        }
+    });
+    Provide(application);
+
+    alerts_ =
+        std::make_shared<GtkAlertPresenter>([this] { return renderer_ ? renderer_->Toplevel() : nullptr; });
+    Provide<AlertPresenter>(alerts_);
+    analytics_ = std::make_shared<DesktopAnalyticsService>(data + "/analytics.jsonl");
+    Provide<AnalyticsService>(analytics_);
+    Provide<UserNotificationCenter>(std::make_shared<DesktopUserNotificationCenter>());
+    Provide<LocationService>(std::make_shared<DesktopLocationService>());
+    Provide<ProximityService>(std::make_shared<DesktopProximityService>());
+    web_ = std::make_shared<GtkWebEngine>(webData, std::string(g_get_user_cache_dir()) + "/tessrin-web");
+    Provide<WebEngine>(web_);
+    Provide<WebsiteDataStore>(web_->DefaultDataStore());
+    Provide<ConnectivityService>(std::make_shared<GioConnectivityService>());
+    Provide<Reachability>(std::make_shared<RouteReachability>());
+}
+
+MainLoop& DesktopBackend::Loop() {
+    return *loop_;
+}
+
+void DesktopBackend::RunOnWorker(std::function<void()> work) {
+    workers_->Run(std::move(work));
+}
+
+bool DesktopBackend::RunUntil(const std::function<bool()>& condition, Duration timeout) {
+    return loop_->RunUntil(condition, timeout);
+}
+
+bool DesktopBackend::SaveWindowPng(const std::string& path) {
+    return renderer_->SavePng(path);
+}
+
+const std::string& DesktopBackend::AnalyticsFile() const {
+    return analytics_->FilePath();
+}
+
+}  // namespace Platform::Desktop

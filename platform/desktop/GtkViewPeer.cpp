@@ -1,0 +1,245 @@
+#include "platform/desktop/GtkViewPeer.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/desktop/GlibMainLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/web/WebView.h"
+
+namespace Platform::Desktop {
+namespace {
+
+int Pixels(double points) {
+    return std::max(0, static_cast<int>(points + 0.5));
+}
+
+guint16 Channel(double component) {
+    return static_cast<guint16>(std::clamp(component, 0.0, 1.0) * 65535.0);
+}
+
+// Font and colour as Pango attributes, so a label keeps the text it was given verbatim (no markup).
+PangoAttrList* TextAttributes(const Font& font, const Color& color) {
+    PangoAttrList* list = pango_attr_list_new();
+    if (!font.name.empty()) {
+        pango_attr_list_insert(list, pango_attr_family_new(font.name.c_str()));
+    }
+    if (font.size > 0) {
+        pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(font.size * PANGO_SCALE)));
+    }
+    pango_attr_list_insert(
+        list, pango_attr_foreground_new(Channel(color.red), Channel(color.green), Channel(color.blue)));
+    pango_attr_list_insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, Channel(color.alpha))));
+    return list;
+}
+
+void ApplyLabel(GtkLabel* widget, const Label& label) {
+    gtk_label_set_text(widget, label.Text().c_str());
+    PangoAttrList* attributes = TextAttributes(label.GetFont(), label.TextColor());
+    gtk_label_set_attributes(widget, attributes);
+    pango_attr_list_unref(attributes);
+    const double x = label.Alignment() == TextAlignment::Center  ? 0.5
+                     : label.Alignment() == TextAlignment::Right ? 1.0
+                                                                 : 0.0;
+    gtk_label_set_xalign(widget, static_cast<float>(x));
+    gtk_label_set_justify(widget, label.Alignment() == TextAlignment::Center  ? GTK_JUSTIFY_CENTER
+                                  : label.Alignment() == TextAlignment::Right ? GTK_JUSTIFY_RIGHT
+                                                                              : GTK_JUSTIFY_LEFT);
+    // One line ends with an ellipsis; more lines wrap, a positive count caps them.
+    gtk_label_set_line_wrap(widget, label.Lines() != 1);
+    gtk_label_set_line_wrap_mode(widget, PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_lines(widget, label.Lines() > 0 ? label.Lines() : -1);
+    gtk_label_set_ellipsize(widget, label.Lines() == 0 ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
+}
+
+void ApplyButton(GtkButton* widget, const Button& button) {
+    gtk_button_set_label(widget, button.Title().c_str());
+    if (auto* child = gtk_bin_get_child(GTK_BIN(widget)); child != nullptr && GTK_IS_LABEL(child)) {
+        PangoAttrList* attributes = TextAttributes(button.GetFont(), button.TitleColor());
+        gtk_label_set_attributes(GTK_LABEL(child), attributes);
+        pango_attr_list_unref(attributes);
+    }
+}
+
+}  // namespace
+
+GtkViewPeer::GtkViewPeer(View& view, ChangeSink onChange, std::weak_ptr<void> alive)
+    : onChange_(std::move(onChange)),
+      alive_(std::move(alive)),
+      view_(std::static_pointer_cast<View>(view.weak_from_this().lock())),
+      box_(gtk_fixed_new()) {
+    g_object_ref_sink(box_);
+    g_signal_connect(box_, "draw", G_CALLBACK(&GtkViewPeer::Draw), this);
+}
+
+GtkViewPeer::~GtkViewPeer() {
+    if (alive_.expired()) {
+        // The toolkit side is gone with the renderer (the process is ending); nothing to undo.
+        return;
+    }
+    g_signal_handlers_disconnect_by_data(box_, this);
+    SetContent(nullptr, false);
+    // Subview boxes belong to their own peers; take them out so they outlive this box.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
+    for (GList* it = children; it != nullptr; it = it->next) {
+        gtk_container_remove(GTK_CONTAINER(box_), GTK_WIDGET(it->data));
+    }
+    g_list_free(children);
+    if (GtkWidget* parent = gtk_widget_get_parent(box_)) {
+        gtk_container_remove(GTK_CONTAINER(parent), box_);
+    }
+    g_object_unref(box_);
+    if (image_ != nullptr) {
+        g_object_unref(image_);
+    }
+}
+
+void GtkViewPeer::Changed(View& /*view*/) {
+    if (onChange_) {
+        onChange_();
+    }
+}
+
+void GtkViewPeer::Apply(View& view) {
+    frame_ = view.Frame();
+    background_ = view.BackgroundColor();
+    gtk_widget_set_size_request(box_, Pixels(frame_.width), Pixels(frame_.height));
+    gtk_widget_set_opacity(box_, std::clamp(view.Alpha(), 0.0, 1.0));
+    gtk_widget_set_visible(box_, !view.Hidden());
+    ApplyContent(view);
+    gtk_widget_queue_draw(box_);
+}
+
+void GtkViewPeer::ApplyContent(View& view) {
+    if (auto* webView = dynamic_cast<WebView*>(&view)) {
+        auto* widget = static_cast<GtkWidget*>(webView->Impl().NativeWidget());
+        if (widget != content_) {
+            SetContent(widget, false);
+        }
+    } else if (auto* button = dynamic_cast<Button*>(&view)) {
+        if (content_ == nullptr) {
+            GtkWidget* widget = gtk_button_new();
+            gtk_button_set_relief(GTK_BUTTON(widget), GTK_RELIEF_NONE);
+            g_signal_connect(widget, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                                 const auto view = static_cast<GtkViewPeer*>(self)->view_.lock();
+                                 if (auto* tapped = dynamic_cast<Button*>(view.get())) {
+                                     GlibMainLoop::Guarded([tapped] { tapped->Tap(); });
+                                 }
+                             }),
+                             this);
+            SetContent(widget, true);
+        }
+        ApplyButton(GTK_BUTTON(content_), *button);
+    } else if (auto* label = dynamic_cast<Label*>(&view)) {
+        if (content_ == nullptr) {
+            SetContent(gtk_label_new(nullptr), true);
+        }
+        ApplyLabel(GTK_LABEL(content_), *label);
+    } else if (auto* imageView = dynamic_cast<ImageView*>(&view)) {
+        LoadImage(imageView->GetImage() ? imageView->GetImage()->Path() : std::string());
+    }
+    if (content_ != nullptr) {
+        gtk_widget_set_size_request(content_, Pixels(frame_.width), Pixels(frame_.height));
+        gtk_widget_show(content_);
+    }
+}
+
+void GtkViewPeer::SetContent(GtkWidget* widget, bool owned) {
+    if (content_ != nullptr) {
+        if (gtk_widget_get_parent(content_) == box_) {
+            gtk_container_remove(GTK_CONTAINER(box_), content_);
+        }
+        if (contentOwned_) {
+            g_object_unref(content_);
+        }
+    }
+    content_ = widget;
+    contentOwned_ = owned;
+    if (content_ != nullptr && owned) {
+        g_object_ref_sink(content_);
+    }
+}
+
+void GtkViewPeer::LoadImage(const std::string& path) {
+    if (path == imagePath_) {
+        return;
+    }
+    imagePath_ = path;
+    if (image_ != nullptr) {
+        g_object_unref(image_);
+        image_ = nullptr;
+    }
+    if (path.empty()) {
+        return;
+    }
+    GError* error = nullptr;
+    image_ = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+}
+
+void GtkViewPeer::PlaceChildren(const std::vector<std::pair<GtkWidget*, Point>>& subviewBoxes) {
+    std::vector<GtkWidget*> desired;
+    if (content_ != nullptr) {
+        desired.push_back(content_);
+    }
+    for (const auto& [box, origin] : subviewBoxes) {
+        desired.push_back(box);
+    }
+
+    std::vector<GtkWidget*> current;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
+    for (GList* it = children; it != nullptr; it = it->next) {
+        current.push_back(GTK_WIDGET(it->data));
+    }
+    g_list_free(children);
+
+    // GtkFixed paints its children in the order they were put, so from the first difference on the
+    // children are put again in the view's order (the last subview on top).
+    std::size_t same = 0;
+    while (same < current.size() && same < desired.size() && current[same] == desired[same]) {
+        ++same;
+    }
+    for (std::size_t i = same; i < current.size(); ++i) {
+        gtk_container_remove(GTK_CONTAINER(box_), current[i]);
+    }
+    for (std::size_t i = same; i < desired.size(); ++i) {
+        if (GtkWidget* parent = gtk_widget_get_parent(desired[i])) {
+            gtk_container_remove(GTK_CONTAINER(parent), desired[i]);
+        }
+        gtk_fixed_put(GTK_FIXED(box_), desired[i], 0, 0);
+    }
+    for (const auto& [box, origin] : subviewBoxes) {
+        gtk_fixed_move(GTK_FIXED(box_), box, static_cast<int>(origin.x), static_cast<int>(origin.y));
+    }
+}
+
+int GtkViewPeer::Draw(GtkWidget* /*widget*/, cairo_t* cr, void* self) {
+    const auto& peer = *static_cast<GtkViewPeer*>(self);
+    const double width = peer.frame_.width;
+    const double height = peer.frame_.height;
+    if (peer.background_ && peer.background_->alpha > 0) {
+        const auto& c = *peer.background_;
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_fill(cr);
+    }
+    if (peer.image_ != nullptr && width > 0 && height > 0) {
+        // Scaled to fill the view, as an image view does by default.
+        const int imageWidth = gdk_pixbuf_get_width(peer.image_);
+        const int imageHeight = gdk_pixbuf_get_height(peer.image_);
+        cairo_save(cr);
+        cairo_scale(cr, width / imageWidth, height / imageHeight);
+        gdk_cairo_set_source_pixbuf(cr, peer.image_, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    return FALSE;
+}
+
+}  // namespace Platform::Desktop

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/ViewPeer.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _cairo cairo_t;
+
+namespace Platform {
+class View;
+}
+
+namespace Platform::Desktop {
+
+// The GTK side of one view: a GtkFixed box placed by the view's frame that paints the background and
+// image, holds the view's own widget (label, button, web view) first and the subviews' boxes above it.
+class GtkViewPeer final : public ViewPeer {
+public:
+    using ChangeSink = std::function<void()>;
+
+    // alive: expires with the renderer; after that the peer leaves the toolkit alone (process exit).
+    GtkViewPeer(View& view, ChangeSink onChange, std::weak_ptr<void> alive);
+    ~GtkViewPeer() override;
+    GtkViewPeer(const GtkViewPeer&) = delete;
+    GtkViewPeer& operator=(const GtkViewPeer&) = delete;
+
+    void Changed(View& view) override;
+
+    GtkWidget* Box() const { return box_; }
+    // Copies the view's state to the widgets (not its subviews).
+    void Apply(View& view);
+    // The content widget, if the view has one, then the subview boxes at their origins, in that order.
+    void PlaceChildren(const std::vector<std::pair<GtkWidget*, Point>>& subviewBoxes);
+
+private:
+    static int Draw(GtkWidget* widget, cairo_t* cr, void* self);
+    void ApplyContent(View& view);
+    void SetContent(GtkWidget* widget, bool owned);
+    void LoadImage(const std::string& path);
+
+    ChangeSink onChange_;
+    std::weak_ptr<void> alive_;
+    std::weak_ptr<View> view_;
+    GtkWidget* box_;
+    GtkWidget* content_ = nullptr;
+    bool contentOwned_ = false;
+    Rect frame_;
+    std::optional<Color> background_;
+    std::string imagePath_;
+    GdkPixbuf* image_ = nullptr;
+};
+
+}  // namespace Platform::Desktop

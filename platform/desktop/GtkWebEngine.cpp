@@ -1,0 +1,44 @@
+#include "platform/desktop/GtkWebEngine.h"
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+
+#include "platform/desktop/GtkWebViewImpl.h"
+#include "platform/desktop/GtkWebsiteDataStore.h"
+
+namespace Platform::Desktop {
+
+GtkWebEngine::GtkWebEngine(const std::string& dataFolder, const std::string& cacheFolder) {
+    std::filesystem::create_directories(dataFolder);
+    std::filesystem::create_directories(cacheFolder);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager),
+        (std::filesystem::path(dataFolder) / "cookies.sqlite").c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    context_ = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    dataStore_ = std::make_shared<GtkWebsiteDataStore>(context_);
+}
+
+GtkWebEngine::~GtkWebEngine() {
+    alive_.reset();
+    g_object_unref(context_);
+}
+
+std::unique_ptr<WebViewImpl> GtkWebEngine::CreateWebView(
+    WebView& owner, const std::shared_ptr<WebViewConfiguration>& configuration) {
+    // Every configuration shares the one persistent context: the default store is the only one there is.
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, !configuration || configuration->JavaScriptEnabled());
+    GObject* view = opener_ != nullptr ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener_,
+                                                               "settings", settings, nullptr))
+                                       : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                               "settings", settings, nullptr));
+    g_object_unref(settings);
+    return std::make_unique<GtkWebViewImpl>(*this, owner, WEBKIT_WEB_VIEW(view), opener_ != nullptr);
+}
+
+}  // namespace Platform::Desktop

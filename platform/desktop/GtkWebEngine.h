@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/web/WebViewImpl.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace Platform::Desktop {
+
+class GtkWebsiteDataStore;
+
+// WebKitGTK web views. One web context with a persistent website-data manager stands for the default
+// data store: every web view made here shares its cookies and storage.
+class GtkWebEngine final : public WebEngine {
+public:
+    // Cookies and storage live under dataFolder, the engine's caches under cacheFolder.
+    GtkWebEngine(const std::string& dataFolder, const std::string& cacheFolder);
+    ~GtkWebEngine() override;
+    GtkWebEngine(const GtkWebEngine&) = delete;
+    GtkWebEngine& operator=(const GtkWebEngine&) = delete;
+
+    std::unique_ptr<WebViewImpl> CreateWebView(
+        WebView& owner, const std::shared_ptr<WebViewConfiguration>& configuration) override;
+
+    const std::shared_ptr<GtkWebsiteDataStore>& DefaultDataStore() const { return dataStore_; }
+    WebKitWebContext* Context() const { return context_; }
+
+    // While a page's new-window request is answered, web views made here are related to the page's,
+    // as the engine requires of the view it is handed.
+    void SetOpener(WebKitWebView* opener) { opener_ = opener; }
+
+    // Expires when the engine is destroyed; web views outliving it leave the toolkit alone.
+    std::weak_ptr<void> Alive() const { return alive_; }
+
+private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    WebKitWebContext* context_;
+    std::shared_ptr<GtkWebsiteDataStore> dataStore_;
+    WebKitWebView* opener_ = nullptr;
+};
+
+}  // namespace Platform::Desktop

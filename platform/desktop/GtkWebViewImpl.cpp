@@ -1,0 +1,437 @@
+#include "platform/desktop/GtkWebViewImpl.h"
+
+#include <webkit2/webkit2.h>
+
+#include "platform/core/Console.h"
+#include "platform/core/Error.h"
+#include "platform/desktop/GlibMainLoop.h"
+#include "platform/desktop/GtkWebEngine.h"
+#include "platform/web/WebView.h"
+
+namespace Platform::Desktop {
+namespace {
+
+NavigationType ToNavigationType(WebKitNavigationType type) {
+    switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return NavigationType::LinkActivated;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+            return NavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+            return NavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return NavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return NavigationType::FormResubmitted;
+        default:
+            return NavigationType::Other;
+    }
+}
+
+NavigationAction ToAction(WebKitNavigationAction* action, bool newWindow) {
+    NavigationAction result;
+    result.navigationType = ToNavigationType(webkit_navigation_action_get_navigation_type(action));
+    result.hasTargetFrame = !newWindow;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    if (request != nullptr) {
+        const char* uri = webkit_uri_request_get_uri(request);
+        result.request.url = uri != nullptr ? uri : "";
+        const char* method = webkit_uri_request_get_http_method(request);
+        result.request.method = method != nullptr ? method : "GET";
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+            SoupMessageHeadersIter iter;
+            soup_message_headers_iter_init(&iter, headers);
+            const char* name = nullptr;
+            const char* value = nullptr;
+            while (soup_message_headers_iter_next(&iter, &name, &value)) {
+                result.request.headers[name] = value;
+            }
+        }
+    }
+    return result;
+}
+
+// One engine decision, kept until our handler answers it. Dropped unanswered, the DecisionHandler
+// has already cancelled it; at process exit the engine is left alone.
+class PendingDecision {
+public:
+    PendingDecision(WebKitPolicyDecision* decision, std::weak_ptr<void> alive)
+        : decision_(WEBKIT_POLICY_DECISION(g_object_ref(decision))), alive_(std::move(alive)) {}
+    ~PendingDecision() {
+        if (!alive_.expired()) {
+            g_object_unref(decision_);
+        }
+    }
+    PendingDecision(const PendingDecision&) = delete;
+    PendingDecision& operator=(const PendingDecision&) = delete;
+
+    void Answer(NavigationPolicy policy) {
+        if (alive_.expired()) {
+            return;
+        }
+        if (policy == NavigationPolicy::Allow) {
+            webkit_policy_decision_use(decision_);
+        } else {
+            webkit_policy_decision_ignore(decision_);
+        }
+    }
+
+private:
+    WebKitPolicyDecision* decision_;
+    std::weak_ptr<void> alive_;
+};
+
+// A page's alert or confirm. Answered inside the engine's signal it is settled there; otherwise it
+// is kept until the UI delegate completes it. A completion dropped without a call closes the dialog as
+// declined, so the page never waits for ever.
+class PendingDialog {
+public:
+    PendingDialog(WebKitScriptDialog* dialog, std::weak_ptr<void> alive)
+        : dialog_(dialog), alive_(std::move(alive)) {}
+    ~PendingDialog() {
+        if (!held_ || alive_.expired()) {
+            return;
+        }
+        if (!closed_) {
+            Console::WriteLine("Page dialog dropped without an answer; declined");
+            Close(false);
+        }
+        webkit_script_dialog_unref(dialog_);
+    }
+    PendingDialog(const PendingDialog&) = delete;
+    PendingDialog& operator=(const PendingDialog&) = delete;
+
+    // Called as the signal handler returns: an open dialog is now answered later.
+    void LeaveHandler() {
+        inHandler_ = false;
+        if (!closed_) {
+            webkit_script_dialog_ref(dialog_);
+            held_ = true;
+        }
+    }
+
+    void Close(bool confirmed) {
+        if (closed_ || alive_.expired()) {
+            return;
+        }
+        closed_ = true;
+        const auto type = webkit_script_dialog_get_dialog_type(dialog_);
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog_, confirmed);
+        }
+        // Inside the signal the engine settles the dialog itself once the handler returns.
+        if (!inHandler_) {
+            webkit_script_dialog_close(dialog_);
+        }
+    }
+
+private:
+    WebKitScriptDialog* dialog_;
+    std::weak_ptr<void> alive_;
+    bool inHandler_ = true;
+    bool held_ = false;
+    bool closed_ = false;
+};
+
+// A string the engine allocated, freed once copied.
+std::string Owned(char* text) {
+    std::string copy = text != nullptr ? text : "";
+    g_free(text);
+    return copy;
+}
+
+std::string TextForm(JSCValue* value) {
+    if (jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value)) {
+        return Owned(jsc_value_to_string(value));
+    }
+    // Arrays and plain objects read as their JSON text.
+    if (jsc_value_is_array(value) || (jsc_value_is_object(value) && !jsc_value_is_function(value))) {
+        if (char* json = jsc_value_to_json(value, 0)) {
+            return Owned(json);
+        }
+    }
+    return Owned(jsc_value_to_string(value));
+}
+
+Error ToError(const GError* error, const std::string& url) {
+    Error result(error != nullptr ? error->message : "load failed", "WebKitError");
+    if (error != nullptr) {
+        result.AddData("domain", g_quark_to_string(error->domain));
+        result.AddData("code", std::to_string(error->code));
+    }
+    result.AddData("url", url);
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
+template <typename Fn>
+auto Invoke(gpointer self, Fn fn) {
+    return fn(*static_cast<GtkWebViewImpl*>(self));
+}
+
+}  // namespace
+
+GtkWebViewImpl::GtkWebViewImpl(GtkWebEngine& engine, WebView& owner, WebKitWebView* view,
+                               bool relatedToOpener)
+    : engine_(engine), alive_(engine.Alive()), owner_(owner), view_(view), relatedToOpener_(relatedToOpener) {
+    g_object_ref_sink(view_);
+    g_signal_connect(view_, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                         // Responses stay with the engine, whose defaults show or refuse content.
+                         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+                             return FALSE;
+                         }
+                         return Invoke(self, [&](GtkWebViewImpl& impl) {
+                             return impl.DecidePolicy(decision,
+                                                      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+                         });
+                     }),
+                     this);
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                         Invoke(self, [&](GtkWebViewImpl& impl) { impl.LoadChanged(event); });
+                     }),
+                     this);
+    g_signal_connect(view_, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                    gpointer self) -> gboolean {
+                         Invoke(self, [&](GtkWebViewImpl& impl) { impl.LoadFailed(event, uri, error); });
+                         // No engine error page: the application decides what a failure shows.
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(view_, "script-dialog",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
+                         Invoke(self, [&](GtkWebViewImpl& impl) { impl.ShowScriptDialog(dialog); });
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(
+        view_, "create",
+        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer self) -> GtkWidget* {
+            return Invoke(self, [&](GtkWebViewImpl& impl) { return impl.CreateForNewWindow(action); });
+        }),
+        this);
+    g_signal_connect(view_, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+                         const char* uri = webkit_web_view_get_uri(view);
+                         Console::WriteLine("Web content process ended (reason " + std::to_string(reason) +
+                                            ") showing " + (uri != nullptr ? uri : "nothing"));
+                     }),
+                     this);
+}
+
+GtkWebViewImpl::~GtkWebViewImpl() {
+    if (alive_.expired()) {
+        // The engine is gone (the process is ending); the toolkit objects go with the process.
+        return;
+    }
+    g_signal_handlers_disconnect_by_data(view_, this);
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
+        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+    }
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
+}
+
+void GtkWebViewImpl::LoadRequest(const UrlRequest& request) {
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+        for (const auto& [name, value] : request.headers) {
+            soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        }
+    }
+    if (request.method != "GET" && !request.method.empty()) {
+        // The engine's load API issues GET only; say so rather than pretend the method was sent.
+        Console::WriteLine("Web view: " + request.method + " loads go out as GET here: " + request.url);
+    }
+    // The engine has no per-request cache policy or time-out; the application's load timer covers
+    // pages that never finish.
+    webkit_web_view_load_request(view_, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+void GtkWebViewImpl::LoadFileUrl(const std::string& fileUrl, const std::string& /*readAccessUrl*/) {
+    webkit_web_view_load_uri(view_, fileUrl.c_str());
+}
+
+void GtkWebViewImpl::LoadData(const std::string& data, const std::string& mimeType,
+                              const std::string& encoding, const std::string& baseUrl) {
+    GBytes* bytes = g_bytes_new(data.data(), data.size());
+    webkit_web_view_load_bytes(view_, bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
+                               encoding.empty() ? nullptr : encoding.c_str(),
+                               baseUrl.empty() ? nullptr : baseUrl.c_str());
+    g_bytes_unref(bytes);
+}
+
+void GtkWebViewImpl::StopLoading() {
+    webkit_web_view_stop_loading(view_);
+}
+void GtkWebViewImpl::GoBack() {
+    webkit_web_view_go_back(view_);
+}
+bool GtkWebViewImpl::CanGoBack() const {
+    return webkit_web_view_can_go_back(view_) != FALSE;
+}
+void GtkWebViewImpl::Reload() {
+    webkit_web_view_reload(view_);
+}
+bool GtkWebViewImpl::IsLoading() const {
+    return webkit_web_view_is_loading(view_) != FALSE;
+}
+
+std::optional<std::string> GtkWebViewImpl::Url() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (uri == nullptr || *uri == '\0') {
+        return std::nullopt;
+    }
+    return std::string(uri);
+}
+
+void GtkWebViewImpl::SetCustomUserAgent(const std::string& userAgent) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), userAgent.c_str());
+}
+
+void* GtkWebViewImpl::NativeWidget() {
+    return view_;
+}
+
+Task<JsResult> GtkWebViewImpl::EvaluateJavaScript(const std::string& script) {
+    using Source = TaskCompletionSource<JsResult>;
+    auto source = std::make_unique<Source>();
+    auto task = source->GetTask();
+    webkit_web_view_evaluate_javascript(
+        view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<Source> source(static_cast<Source*>(data));
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+            if (error != nullptr) {
+                Error failure(std::string("script failed: ") + error->message, "JavaScriptError");
+                g_error_free(error);
+                source->TrySetException(std::make_exception_ptr(failure));
+                return;
+            }
+            JsResult js;
+            if (value != nullptr && !jsc_value_is_null(value) && !jsc_value_is_undefined(value)) {
+                js.text = TextForm(value);
+            }
+            if (value != nullptr) {
+                g_object_unref(value);
+            }
+            source->TrySetResult(std::move(js));
+        },
+        source.release());
+    return task;
+}
+
+bool GtkWebViewImpl::DecidePolicy(WebKitPolicyDecision* decision, bool newWindow) {
+    const auto delegate = owner_.GetNavigationDelegate();
+    if (!delegate) {
+        return false;
+    }
+    WebKitNavigationAction* engineAction =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const NavigationAction action = ToAction(engineAction, newWindow);
+    auto pending = std::make_shared<PendingDecision>(decision, alive_);
+    DecisionHandler handler(action.request.url,
+                            [pending](NavigationPolicy policy) { pending->Answer(policy); });
+    GlibMainLoop::Guarded([&] { delegate->DecidePolicy(owner_, action, std::move(handler)); });
+    return true;
+}
+
+void GtkWebViewImpl::LoadChanged(int loadEvent) {
+    const auto delegate = owner_.GetNavigationDelegate();
+    switch (loadEvent) {
+        case WEBKIT_LOAD_STARTED:
+            failed_ = false;
+            if (delegate) {
+                GlibMainLoop::Guarded([&] { delegate->DidStartProvisionalNavigation(owner_); });
+            }
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (delegate) {
+                GlibMainLoop::Guarded([&] { delegate->DidCommitNavigation(owner_); });
+            }
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (delegate && !failed_) {
+                GlibMainLoop::Guarded([&] { delegate->DidFinishNavigation(owner_); });
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void GtkWebViewImpl::LoadFailed(int loadEvent, const char* failingUri, const GError* error) {
+    failed_ = true;
+    const auto delegate = owner_.GetNavigationDelegate();
+    if (!delegate) {
+        return;
+    }
+    const Error failure = ToError(error, failingUri != nullptr ? failingUri : "");
+    // Before the commit nothing of the new page was shown: a provisional failure.
+    if (loadEvent == WEBKIT_LOAD_COMMITTED) {
+        GlibMainLoop::Guarded([&] { delegate->DidFailNavigation(owner_, failure); });
+    } else {
+        GlibMainLoop::Guarded([&] { delegate->DidFailProvisionalNavigation(owner_, failure); });
+    }
+}
+
+void GtkWebViewImpl::ShowScriptDialog(WebKitScriptDialog* dialog) {
+    auto pending = std::make_shared<PendingDialog>(dialog, alive_);
+    const std::string message = webkit_script_dialog_get_message(dialog);
+    const auto delegate = owner_.GetUIDelegate() ? owner_.GetUIDelegate() : std::make_shared<UIDelegate>();
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            GlibMainLoop::Guarded([&] {
+                delegate->RunJavaScriptAlertPanel(owner_, message, [pending] { pending->Close(true); });
+            });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            GlibMainLoop::Guarded([&] {
+                delegate->RunJavaScriptConfirmPanel(owner_, message,
+                                                    [pending](bool confirmed) { pending->Close(confirmed); });
+            });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            // Leaving a page is never held up by the page.
+            pending->Close(true);
+            break;
+        default:
+            // A prompt has no panel here; the page receives no text.
+            pending->Close(false);
+            break;
+    }
+    pending->LeaveHandler();
+}
+
+GtkWidget* GtkWebViewImpl::CreateForNewWindow(WebKitNavigationAction* engineAction) {
+    const auto delegate = owner_.GetUIDelegate();
+    if (!delegate) {
+        return nullptr;
+    }
+    const NavigationAction action = ToAction(engineAction, true);
+    std::shared_ptr<WebView> created;
+    engine_.SetOpener(view_);
+    GlibMainLoop::Guarded([&] { created = delegate->CreateWebView(owner_, owner_.Configuration(), action); });
+    engine_.SetOpener(nullptr);
+    if (!created) {
+        return nullptr;
+    }
+    auto* impl = dynamic_cast<GtkWebViewImpl*>(&created->Impl());
+    if (impl == nullptr || !impl->RelatedToOpener()) {
+        Console::WriteLine("New window refused: the web view returned for it was not made for this request");
+        return nullptr;
+    }
+    // The returned view stays owned by whoever made it; the engine keeps a reference of its own.
+    return GTK_WIDGET(impl->view_);
+}
+
+}  // namespace Platform::Desktop

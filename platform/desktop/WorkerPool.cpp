@@ -1,0 +1,51 @@
+#include "platform/desktop/WorkerPool.h"
+
+#include "platform/core/Console.h"
+#include "platform/core/Error.h"
+
+namespace Platform::Desktop {
+
+WorkerPool::WorkerPool(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) {
+        threads_.emplace_back([this](const std::stop_token& stop) { Serve(stop); });
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    for (auto& thread : threads_) {
+        thread.request_stop();
+    }
+    ready_.notify_all();
+    threads_.clear();
+}
+
+void WorkerPool::Run(std::function<void()> work) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    ready_.notify_one();
+}
+
+void WorkerPool::Serve(const std::stop_token& stop) {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex_);
+            if (!ready_.wait(lock, stop, [this] { return !queue_.empty(); })) {
+                return;
+            }
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        try {
+            work();
+        } catch (...) {
+            const Error error = Error::FromCurrent();
+            Console::WriteLine("Unhandled exception on a worker: " + error.TypeName() + ": " +
+                               error.Message());
+        }
+    }
+}
+
+}  // namespace Platform::Desktop

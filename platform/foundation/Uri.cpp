@@ -1,0 +1,123 @@
+#include "platform/foundation/Uri.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+
+#include "platform/core/Error.h"
+
+namespace Platform {
+namespace {
+
+struct UrlHandleDeleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
+
+struct CurlTextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// An absent part (no query, no host) reads as the empty text.
+std::string GetPart(CURLU* handle, CURLUPart part) {
+    char* raw = nullptr;
+    if (curl_url_get(handle, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
+        return {};
+    }
+    const std::unique_ptr<char, CurlTextDeleter> owned(raw);
+    return std::string(owned.get());
+}
+
+// RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ).
+bool IsScheme(std::string_view text) {
+    if (text.empty() || std::isalpha(static_cast<unsigned char>(text.front())) == 0) {
+        return false;
+    }
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasControlOrSpace(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Error NotAbsolute(const std::string& text) {
+    Error error("not an absolute URI", "UriFormatException");
+    error.AddData("length", std::to_string(text.size()));
+    return error;
+}
+
+}  // namespace
+
+Uri::Uri(const std::string& text) : original_(text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || !IsScheme(std::string_view(text).substr(0, colon))) {
+        throw NotAbsolute(text);
+    }
+    // A path right after the scheme ("http://", "file:/") makes it hierarchical.
+    if (colon + 1 < text.size() && text[colon + 1] == '/') {
+        ParseHierarchical(text);
+    } else {
+        ParseOpaque(text, colon);
+    }
+}
+
+void Uri::ParseHierarchical(const std::string& text) {
+    const UrlHandle handle(curl_url());
+    if (!handle) {
+        throw Error("out of memory while parsing a URI");
+    }
+    const auto rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (rc != CURLUE_OK) {
+        throw NotAbsolute(text);
+    }
+    scheme_ = GetPart(handle.get(), CURLUPART_SCHEME);
+    host_ = GetPart(handle.get(), CURLUPART_HOST);
+    path_ = GetPart(handle.get(), CURLUPART_PATH);
+    query_ = GetPart(handle.get(), CURLUPART_QUERY);
+    fragment_ = GetPart(handle.get(), CURLUPART_FRAGMENT);
+    if (path_.empty()) {
+        path_.push_back('/');
+    }
+}
+
+void Uri::ParseOpaque(const std::string& text, std::size_t colon) {
+    std::string rest = text.substr(colon + 1);
+    if (rest.empty() || HasControlOrSpace(rest)) {
+        throw NotAbsolute(text);
+    }
+    scheme_ = text.substr(0, colon);
+    for (char& c : scheme_) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (const auto hash = rest.find('#'); hash != std::string::npos) {
+        fragment_ = rest.substr(hash + 1);
+        rest.resize(hash);
+    }
+    if (const auto question = rest.find('?'); question != std::string::npos) {
+        query_ = rest.substr(question + 1);
+        rest.resize(question);
+    }
+    path_ = std::move(rest);
+}
+
+std::string Uri::PathAndQuery() const {
+    std::string text = path_;
+    if (!query_.empty()) {
+        text.push_back('?');
+        text.append(query_);
+    }
+    return text;
+}
+
+}  // namespace Platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// The platform's parser for absolute URIs: hierarchical ones ("scheme://host/path?query#fragment") go
+// through libcurl's URL parser; opaque ones ("tel:123", "mailto:a@b.example") keep their text after the
+// scheme as the path and have no host. Relative or malformed text is rejected.
+class Uri {
+public:
+    // Throws Error when the text is not an absolute URI.
+    explicit Uri(const std::string& text);
+
+    const std::string& OriginalString() const { return original_; }
+    const std::string& Scheme() const { return scheme_; }
+    // Empty for opaque URIs and file URIs without a host.
+    const std::string& Host() const { return host_; }
+    // The absolute path, without query and fragment, still percent-encoded.
+    const std::string& AbsolutePath() const { return path_; }
+    // Without the "?"; empty when there is none.
+    const std::string& Query() const { return query_; }
+    const std::string& Fragment() const { return fragment_; }
+    // The path, then "?" and the query when there is one.
+    std::string PathAndQuery() const;
+
+private:
+    void ParseHierarchical(const std::string& text);
+    void ParseOpaque(const std::string& text, std::size_t colon);
+
+    std::string original_;
+    std::string scheme_;
+    std::string host_;
+    std::string path_;
+    std::string query_;
+    std::string fragment_;
+};
+
+}  // namespace Platform

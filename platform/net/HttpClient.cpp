@@ -1,0 +1,471 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <strings.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace Platform {
+namespace {
+
+struct Globals {
+    std::mutex mutex;
+    ServerCertificateValidationCallback validation;
+    std::string defaultCaFile;
+};
+
+Globals& TheGlobals() {
+    static Globals globals;
+    return globals;
+}
+
+void InitialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Error Failure(const std::string& message, const char* type = "WebException") {
+    return Error(message, type);
+}
+
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+struct ParsedUrl {
+    std::string scheme;
+    std::string host;
+};
+
+// Only absolute http and https URLs: libcurl would otherwise guess a scheme for a bare word.
+ParsedUrl ParseUrl(const std::string& url) {
+    UrlHandle handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        throw Failure("invalid URL: " + url, "UriFormatException");
+    }
+    const auto part = [&](CURLUPart which) {
+        char* text = nullptr;
+        if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK || text == nullptr) {
+            return std::string();
+        }
+        std::string value(text);
+        curl_free(text);
+        return value;
+    };
+    ParsedUrl parsed{part(CURLUPART_SCHEME), part(CURLUPART_HOST)};
+    if ((parsed.scheme != "http" && parsed.scheme != "https") || parsed.host.empty()) {
+        throw Failure("invalid URL: " + url, "UriFormatException");
+    }
+    if (parsed.host.front() == '[' && parsed.host.back() == ']') {
+        parsed.host = parsed.host.substr(1, parsed.host.size() - 2);
+    }
+    return parsed;
+}
+
+// What one transfer's TLS verification found, shared with OpenSSL's verify callback.
+struct TlsCheck {
+    const void* sender = nullptr;
+    std::string host;
+    SslPolicyErrors errors = SslPolicyErrors::None;
+    bool decided = false;
+    bool accepted = false;
+};
+
+int TlsCheckIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+std::string NameText(const X509_NAME* name) {
+    if (name == nullptr) {
+        return {};
+    }
+    char buffer[512];
+    X509_NAME_oneline(name, buffer, sizeof buffer);
+    return buffer;
+}
+
+ServerCertificate Describe(X509* certificate) {
+    if (certificate == nullptr) {
+        return {};
+    }
+    return {NameText(X509_get_subject_name(certificate)), NameText(X509_get_issuer_name(certificate))};
+}
+
+bool AskCallback(TlsCheck& check, const ServerCertificate& certificate,
+                 const std::vector<ServerCertificate>& chain) {
+    ServerCertificateValidationCallback callback;
+    {
+        auto& globals = TheGlobals();
+        const std::lock_guard lock(globals.mutex);
+        callback = globals.validation;
+    }
+    if (!callback) {
+        return check.errors == SslPolicyErrors::None;
+    }
+    try {
+        return callback(check.sender, certificate, chain, check.errors);
+    } catch (...) {
+        return false;
+    }
+}
+
+SslPolicyErrors Classify(int error) {
+    switch (error) {
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        case X509_V_ERR_EMAIL_MISMATCH:
+            return SslPolicyErrors::RemoteCertificateNameMismatch;
+        default:
+            return SslPolicyErrors::RemoteCertificateChainErrors;
+    }
+}
+
+// Records what OpenSSL found and lets the callback decide once per handshake, at the leaf or at the
+// first failure. The answer can only turn an acceptance into a refusal.
+int VerifyCallback(int preverifyOk, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* check = ssl == nullptr
+                      ? nullptr
+                      : static_cast<TlsCheck*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TlsCheckIndex()));
+    if (check == nullptr) {
+        return preverifyOk;
+    }
+    if (preverifyOk == 0) {
+        check->errors = check->errors | Classify(X509_STORE_CTX_get_error(store));
+    }
+    if (check->decided) {
+        return preverifyOk != 0 && check->accepted ? 1 : 0;
+    }
+    if (preverifyOk != 0 && X509_STORE_CTX_get_error_depth(store) != 0) {
+        return 1;
+    }
+    std::vector<ServerCertificate> chain;
+    if (STACK_OF(X509)* certificates = X509_STORE_CTX_get1_chain(store)) {
+        for (int i = 0; i < sk_X509_num(certificates); ++i) {
+            chain.push_back(Describe(sk_X509_value(certificates, i)));
+        }
+        sk_X509_pop_free(certificates, X509_free);
+    }
+    check->decided = true;
+    check->accepted = AskCallback(*check, Describe(X509_STORE_CTX_get_current_cert(store)), chain);
+    return preverifyOk != 0 && check->accepted ? 1 : 0;
+}
+
+CURLcode SetUpTlsContext(CURL*, void* sslContext, void* userData) {
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    auto* check = static_cast<TlsCheck*>(userData);
+    check->decided = false;
+    check->errors = SslPolicyErrors::None;
+    SSL_CTX_set_ex_data(context, TlsCheckIndex(), check);
+    // Name checks inside the chain verification, so the callback sees a mismatch as a policy error
+    // (libcurl checks the name again after the handshake).
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, check->host.c_str()) != 1 &&
+        X509_VERIFY_PARAM_set1_host(param, check->host.c_str(), 0) != 1) {
+        return CURLE_SSL_CERTPROBLEM;
+    }
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, VerifyCallback);
+    return CURLE_OK;
+}
+
+struct Transfer {
+    const HttpRequest& request;
+    const std::atomic<bool>& cancelled;
+    HttpResponse response;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* userData) {
+    auto& transfer = *static_cast<Transfer*>(userData);
+    const std::string_view chunk(data, size * count);
+    if (transfer.request.BodySink) {
+        transfer.request.BodySink(chunk);
+    } else {
+        transfer.response.Body.append(chunk);
+    }
+    return chunk.size();
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* userData) {
+    auto& headers = static_cast<Transfer*>(userData)->response.Headers;
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        headers.clear();  // a new response after a redirect or an interim reply
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        auto value = line.substr(colon + 1);
+        const auto first = value.find_first_not_of(" \t");
+        const auto last = value.find_last_not_of(" \t\r\n");
+        value = first == std::string_view::npos ? std::string_view() : value.substr(first, last - first + 1);
+        headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+}
+
+int OnProgress(void* userData, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(userData);
+    if (transfer.cancelled.load()) {
+        return 1;
+    }
+    if (transfer.request.Progress && !transfer.request.Progress(received, expected)) {
+        return 1;
+    }
+    return 0;
+}
+
+bool IsTlsFailure(CURLcode code) {
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR ||
+           code == CURLE_SSL_CACERT_BADFILE || code == CURLE_SSL_CERTPROBLEM;
+}
+
+}  // namespace
+
+struct HttpClient::State {
+    mutable std::mutex mutex;
+    std::string caFile;
+    HttpHeaders headers;
+    std::chrono::milliseconds timeout{100000};
+    std::atomic<bool> cancelled = false;
+    Event<const UploadCompletedArgs&> uploadCompleted;
+
+    HttpResponse Perform(const HttpRequest& request) const;
+};
+
+HttpClient::HttpClient() : state_(std::make_shared<State>()) {
+    InitialiseCurlOnce();
+}
+
+void HttpClient::SetServerCertificateValidationCallback(ServerCertificateValidationCallback callback) {
+    auto& globals = TheGlobals();
+    const std::lock_guard lock(globals.mutex);
+    globals.validation = std::move(callback);
+}
+
+void HttpClient::SetDefaultCaFile(std::string path) {
+    auto& globals = TheGlobals();
+    const std::lock_guard lock(globals.mutex);
+    globals.defaultCaFile = std::move(path);
+}
+
+void HttpClient::SetCaFile(std::string path) {
+    const std::lock_guard lock(state_->mutex);
+    state_->caFile = std::move(path);
+}
+
+void HttpClient::SetHeader(const std::string& name, const std::string& value) {
+    const std::lock_guard lock(state_->mutex);
+    auto& headers = state_->headers;
+    std::erase_if(headers,
+                  [&](const auto& header) { return strcasecmp(header.first.c_str(), name.c_str()) == 0; });
+    headers.emplace_back(name, value);
+}
+
+void HttpClient::SetTimeout(std::chrono::milliseconds timeout) {
+    const std::lock_guard lock(state_->mutex);
+    state_->timeout = timeout;
+}
+
+HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
+    const ParsedUrl url = ParseUrl(request.Url);
+    std::string caFileToUse;
+    HttpHeaders headerValues;
+    std::chrono::milliseconds timeoutToUse{};
+    {
+        const std::lock_guard lock(mutex);
+        caFileToUse = caFile;
+        headerValues = headers;
+        timeoutToUse = timeout;
+    }
+    if (caFileToUse.empty()) {
+        auto& globals = TheGlobals();
+        const std::lock_guard lock(globals.mutex);
+        caFileToUse = globals.defaultCaFile;
+    }
+    for (const auto& header : request.Headers) {
+        std::erase_if(headerValues, [&](const auto& existing) {
+            return strcasecmp(existing.first.c_str(), header.first.c_str()) == 0;
+        });
+        headerValues.push_back(header);
+    }
+
+    TlsCheck check{this, url.host};
+    Transfer transfer{request, cancelled, {}};
+    HeaderList headerList(nullptr, &curl_slist_free_all);
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : headerValues) {
+        lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // No 100-continue round trip before a body.
+    lines.emplace_back("Expect:");
+    for (const auto& line : lines) {
+        curl_slist* appended = curl_slist_append(headerList.get(), line.c_str());
+        if (appended == nullptr) {
+            throw Failure("cannot build the request headers");
+        }
+        headerList.release();
+        headerList.reset(appended);
+    }
+
+    EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) {
+        throw Failure("cannot create an HTTP transfer");
+    }
+    CURL* handle = easy.get();
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutToUse.count()));
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFileToUse.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFileToUse.c_str());
+    }
+    if (url.scheme == "https") {
+        // The validation callback is part of every TLS transfer; without it the request does not go.
+        if (curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SetUpTlsContext) != CURLE_OK ||
+            curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &check) != CURLE_OK) {
+            throw Failure("this TLS library cannot run the certificate validation callback",
+                          "AuthenticationException");
+        }
+    }
+    if (request.Method == "GET") {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (request.Method != "POST") {
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+        }
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.Body.data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+
+    if (cancelled.load()) {
+        throw Failure("the request was cancelled", "OperationCanceledException");
+    }
+    const CURLcode code = curl_easy_perform(handle);
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        throw Failure("the request was cancelled", "OperationCanceledException");
+    }
+    if (code != CURLE_OK) {
+        const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        if (IsTlsFailure(code) || (check.decided && !check.accepted)) {
+            if (!check.decided && url.scheme == "https") {
+                // The handshake ended before any certificate could be checked.
+                check.errors = SslPolicyErrors::RemoteCertificateNotAvailable;
+                AskCallback(check, {}, {});
+            }
+            throw Failure("the server's certificate was not trusted: " + detail, "AuthenticationException");
+        }
+        throw Failure(detail);
+    }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.StatusCode = status;
+    return std::move(transfer.response);
+}
+
+HttpResponse HttpClient::Send(const HttpRequest& request) const {
+    return state_->Perform(request);
+}
+
+namespace {
+
+void ThrowUnlessSuccess(const HttpResponse& response) {
+    if (!response.IsSuccess()) {
+        Error error("the server answered with status " + std::to_string(response.StatusCode), "WebException");
+        error.AddData("StatusCode", std::to_string(response.StatusCode));
+        throw error;
+    }
+}
+
+}  // namespace
+
+std::string HttpClient::GetString(const std::string& url) const {
+    HttpRequest request;
+    request.Url = url;
+    HttpResponse response = Send(request);
+    ThrowUnlessSuccess(response);
+    return std::move(response.Body);
+}
+
+std::string HttpClient::UploadString(const std::string& url, const std::string& method,
+                                     const std::string& body) const {
+    HttpRequest request;
+    request.Method = method;
+    request.Url = url;
+    request.Body = body;
+    HttpResponse response = Send(request);
+    ThrowUnlessSuccess(response);
+    return std::move(response.Body);
+}
+
+Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) const {
+    return RunOnWorkerAsync(
+        [state = state_, request = std::move(request)] { return state->Perform(request); });
+}
+
+Task<std::string> HttpClient::GetStringAsync(const std::string& url) const {
+    return RunOnWorkerAsync([client = *this, url] { return client.GetString(url); });
+}
+
+namespace {
+
+// Owns only shared state, so the client object may go away while the upload runs.
+Task<UploadCompletedArgs> RunUpload(Task<std::string> upload, std::shared_ptr<const void> keepAlive,
+                                    Event<const UploadCompletedArgs&>& completed,
+                                    const std::atomic<bool>& cancelled) {
+    UploadCompletedArgs args;
+    try {
+        args.Result = co_await upload;
+    } catch (...) {
+        args.Cancelled = cancelled.load();
+        if (!args.Cancelled) {
+            args.Failure = Error::FromCurrent();
+            args.Cancelled = args.Failure->TypeName() == "OperationCanceledException";
+        }
+        if (args.Cancelled) {
+            args.Failure.reset();
+        }
+    }
+    completed.Raise(args);
+    keepAlive.reset();
+    co_return args;
+}
+
+}  // namespace
+
+Task<UploadCompletedArgs> HttpClient::UploadStringAsync(const std::string& url, const std::string& method,
+                                                        const std::string& body) const {
+    auto upload = RunOnWorkerAsync(
+        [client = *this, url, method, body] { return client.UploadString(url, method, body); });
+    return RunUpload(std::move(upload), state_, state_->uploadCompleted, state_->cancelled);
+}
+
+Event<const UploadCompletedArgs&>& HttpClient::UploadCompleted() const {
+    return state_->uploadCompleted;
+}
+
+void HttpClient::CancelAsync() const {
+    state_->cancelled = true;
+}
+
+}  // namespace Platform

@@ -1,0 +1,336 @@
+// The WebKitGTK web view behind Platform::WebView: navigation decisions, load events, scripts,
+// page dialogs, requests and cookies, against pages of the test's own loopback server.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/MainLoop.h"
+#include "platform/web/WebView.h"
+#include "tests/e2e/DesktopFixture.h"
+#include "tests/e2e/LoopbackServer.h"
+#include "web/JsString.h"
+
+namespace {
+
+using namespace Platform;
+using namespace std::chrono_literals;
+
+// Records every callback and answers each decision on a later turn of the loop, as the application's
+// awaited page requests do.
+class RecordingDelegate : public NavigationDelegate {
+public:
+    struct Decision {
+        std::string url;
+        NavigationType type;
+        bool hasTargetFrame;
+    };
+
+    std::function<NavigationPolicy(const NavigationAction&)> policy = [](const NavigationAction&) {
+        return NavigationPolicy::Allow;
+    };
+    bool dropUnanswered = false;
+
+    std::vector<Decision> decisions;
+    int answered = 0;
+    int started = 0;
+    int committed = 0;
+    int finished = 0;
+    std::vector<std::string> provisionalFailures;
+    std::vector<std::string> failures;
+
+    void DecidePolicy(WebView&, const NavigationAction& action, DecisionHandler decision) override {
+        decisions.push_back({action.request.url, action.navigationType, action.hasTargetFrame});
+        if (dropUnanswered) {
+            return;  // the handler dies here unanswered
+        }
+        auto held = std::make_shared<DecisionHandler>(std::move(decision));
+        const auto answer = policy(action);
+        MainLoop::Current().PostAfter(20ms, [this, held, answer] {
+            (*held)(answer);
+            ++answered;
+        });
+    }
+    void DidStartProvisionalNavigation(WebView&) override { ++started; }
+    void DidCommitNavigation(WebView&) override { ++committed; }
+    void DidFinishNavigation(WebView&) override { ++finished; }
+    void DidFailProvisionalNavigation(WebView&, const Error& error) override {
+        provisionalFailures.push_back(error.Message());
+    }
+    void DidFailNavigation(WebView&, const Error& error) override { failures.push_back(error.Message()); }
+};
+
+class DesktopWebViewTest : public E2E::DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        webView = std::make_shared<WebView>(Rect{0, 0, 375, 667}, std::make_shared<WebViewConfiguration>());
+        webView->SetNavigationDelegate(delegate);
+    }
+
+    void TearDown() override {
+        webView.reset();
+        DesktopFixture::TearDown();
+    }
+
+    void LoadHtml(const std::string& html) {
+        const int before = delegate->finished;
+        webView->LoadData(html, "text/html", "UTF-8", "http://127.0.0.1/");
+        ASSERT_TRUE(RunUntil([&] { return delegate->finished > before; })) << "the page did not finish";
+    }
+
+    std::optional<std::string> Evaluate(const std::string& script) {
+        return Await(webView->EvaluateJavaScript(script)).text;
+    }
+
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<WebView> webView;
+};
+
+TEST_F(DesktopWebViewTest, ScriptResultsHaveTextFormsAndNullHasNone) {
+    LoadHtml("<html><body>results</body></html>");
+    struct Row {
+        const char* script;
+        std::optional<std::string> text;
+    };
+    const Row rows[] = {
+        {"'text'", "text"},
+        {"40 + 2", "42"},
+        {"null", std::nullopt},
+        {"undefined", std::nullopt},
+        {"document.title = 'T'; document.title", "T"},
+        {"[1, 'a']", "[1,\"a\"]"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Evaluate(row.script), row.text) << row.script;
+    }
+}
+
+TEST_F(DesktopWebViewTest, ScriptExceptionFailsTheTask) {
+    LoadHtml("<html><body>throws</body></html>");
+    const auto task = webView->EvaluateJavaScript("throw new Error('broken page script')");
+    ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); }));
+    EXPECT_TRUE(task.IsFaulted());
+    EXPECT_THROW(task.Result(), Error);
+}
+
+TEST_F(DesktopWebViewTest, ScriptRunsInAWebViewThatNeverLoadedAPage) {
+    // The launch reads the engine's user agent from a fresh web view.
+    const auto agent = Evaluate("navigator.userAgent");
+    ASSERT_TRUE(agent.has_value());
+    EXPECT_NE(agent->find("Mozilla/5.0"), std::string::npos);
+}
+
+TEST_F(DesktopWebViewTest, HostileValueReadsBackUnchangedThroughTheEngine) {
+    const std::string hostile =
+        "q\"uo'te \\ back\\\\slash\nline\rreturn \u2028sep\u2029para </script><b>x</b> é €";
+    const std::string literal = Tessrin::IOS::JsString::Literal(hostile);
+    // In an inline script element, where "</script>" would end the script early.
+    LoadHtml("<html><head><script>window.inline = " + literal + ";</script></head><body>x</body></html>");
+    EXPECT_EQ(Evaluate("window.inline"), hostile);
+    // And in an evaluated script, as the application sends values to the page.
+    EXPECT_EQ(Evaluate("(function (v) { window.sent = v; return v; })(" + literal + ")"), hostile);
+    EXPECT_EQ(Evaluate("window.sent.length === window.inline.length ? 'same' : 'differs'"), "same");
+}
+
+class DesktopNavigationTest : public DesktopWebViewTest {
+protected:
+    void SetUp() override {
+        DesktopWebViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        auto page = [](const std::string& title, const std::string& body) {
+            return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+        };
+        server.Routes().Get("/start", [page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                page("start",
+                     "<a id='one' href='/one'>1</a> <a id='two' href='/two'>2</a>"
+                     " <a id='blocked' href='/blocked'>b</a>"
+                     " <a id='popup' href='/one' target='_blank'>p</a>"
+                     " <form id='form' action='/two' method='get'><input name='q' value='v'></form>"),
+                "text/html");
+        });
+        for (const char* name : {"one", "two", "blocked"}) {
+            server.Routes().Get(
+                std::string("/") + name, [page, name](const httplib::Request&, httplib::Response& res) {
+                    res.set_content(page(name, "<a id='back' href='/start'>start</a>"), "text/html");
+                });
+        }
+        server.Routes().Get("/cookie", [page](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "session=abc123; Path=/; HttpOnly");
+            res.set_content(page("cookie", "set"), "text/html");
+        });
+        server.Start();
+    }
+
+    void LoadAndWait(const std::string& path) {
+        const int before = delegate->finished;
+        webView->LoadRequest(UrlRequest{.url = server.Url(path)});
+        ASSERT_TRUE(RunUntil([&] { return delegate->finished > before; })) << "no finish for " << path;
+    }
+
+    void ClickAndWait(const std::string& id) {
+        const int before = delegate->finished;
+        Await(webView->EvaluateJavaScript("document.getElementById('" + id + "').click()"));
+        ASSERT_TRUE(RunUntil([&] { return delegate->finished > before; }))
+            << "no finish after clicking " << id;
+    }
+
+    std::string Title() { return Evaluate("document.title").value_or(""); }
+
+    E2E::LoopbackServer server;
+};
+
+TEST_F(DesktopNavigationTest, EveryDecisionIsAnsweredOnceWhileLinksAreClickedThrough) {
+    LoadAndWait("/start");
+    ClickAndWait("one");
+    ClickAndWait("back");
+    ClickAndWait("two");
+    ClickAndWait("back");
+    EXPECT_EQ(Title(), "start");
+
+    ASSERT_EQ(delegate->decisions.size(), 5U);
+    EXPECT_EQ(delegate->answered, 5);
+    EXPECT_EQ(delegate->decisions[0].type, NavigationType::Other);
+    for (std::size_t i = 1; i < delegate->decisions.size(); ++i) {
+        EXPECT_EQ(delegate->decisions[i].type, NavigationType::LinkActivated) << delegate->decisions[i].url;
+        EXPECT_TRUE(delegate->decisions[i].hasTargetFrame);
+    }
+    EXPECT_EQ(delegate->decisions[1].url, server.Url("/one"));
+    EXPECT_EQ(delegate->started, 5);
+    EXPECT_EQ(delegate->committed, 5);
+    EXPECT_EQ(delegate->finished, 5);
+}
+
+TEST_F(DesktopNavigationTest, NavigationTypesKeepThePhoneValues) {
+    LoadAndWait("/start");
+    const int before = delegate->finished;
+    Await(webView->EvaluateJavaScript("document.getElementById('form').submit()"));
+    ASSERT_TRUE(RunUntil([&] { return delegate->finished > before; }));
+    EXPECT_EQ(delegate->decisions.back().type, NavigationType::FormSubmitted);
+
+    const int reloaded = delegate->finished;
+    webView->Reload();
+    ASSERT_TRUE(RunUntil([&] { return delegate->finished > reloaded; }));
+    EXPECT_EQ(delegate->decisions.back().type, NavigationType::Reload);
+
+    const int back = delegate->finished;
+    ASSERT_TRUE(webView->CanGoBack());
+    webView->GoBack();
+    ASSERT_TRUE(RunUntil([&] { return delegate->finished > back; }));
+    EXPECT_EQ(delegate->decisions.back().type, NavigationType::BackForward);
+}
+
+TEST_F(DesktopNavigationTest, CancelledAndDroppedDecisionsLoadNothing) {
+    delegate->policy = [](const NavigationAction& action) {
+        return action.request.url.find("/blocked") != std::string::npos ? NavigationPolicy::Cancel
+                                                                        : NavigationPolicy::Allow;
+    };
+    LoadAndWait("/start");
+    Await(webView->EvaluateJavaScript("document.getElementById('blocked').click()"));
+    ASSERT_TRUE(RunUntil([&] { return delegate->answered == 2; }));
+    // A dropped handler cancels: the page stays, nothing hangs.
+    delegate->dropUnanswered = true;
+    Await(webView->EvaluateJavaScript("document.getElementById('one').click()"));
+    ASSERT_TRUE(RunUntil([&] { return delegate->decisions.size() == 3; }));
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(Title(), "start");
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_EQ(webView->Url(), server.Url("/start"));
+}
+
+TEST_F(DesktopNavigationTest, NewWindowRequestIsADecisionWithoutTargetFrame) {
+    LoadAndWait("/start");
+    Await(webView->EvaluateJavaScript("document.getElementById('popup').click()"));
+    ASSERT_TRUE(RunUntil([&] { return delegate->decisions.size() == 2 && delegate->answered == 2; }));
+    EXPECT_FALSE(delegate->decisions.back().hasTargetFrame);
+    EXPECT_EQ(delegate->decisions.back().url, server.Url("/one"));
+}
+
+TEST_F(DesktopNavigationTest, FailedLoadIsProvisionalAndNeverFinishes) {
+    // A port that was bound and released: nothing answers there.
+    std::string url;
+    {
+        E2E::LoopbackServer closed;
+        closed.Start();
+        url = closed.Url("/gone");
+        closed.Stop();
+    }
+    webView->LoadRequest(UrlRequest{.url = url});
+    ASSERT_TRUE(RunUntil([&] { return !delegate->provisionalFailures.empty(); }))
+        << "decisions " << delegate->decisions.size() << " answered " << delegate->answered << " started "
+        << delegate->started << " committed " << delegate->committed << " finished " << delegate->finished;
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(delegate->finished, 0);
+    EXPECT_TRUE(delegate->failures.empty());
+}
+
+TEST_F(DesktopNavigationTest, RequestCarriesHeadersAndTheCustomUserAgent) {
+    webView->SetCustomUserAgent("Mozilla/5.0 TessrinApp/Test");
+    const int before = delegate->finished;
+    webView->LoadRequest(UrlRequest{.url = server.Url("/one"), .headers = {{"X-Test", "start-page"}}});
+    ASSERT_TRUE(RunUntil([&] { return delegate->finished > before; }));
+    const auto requests = server.Requests();
+    const auto it =
+        std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/one"; });
+    ASSERT_NE(it, requests.end());
+    EXPECT_EQ(it->testHeader, "start-page");
+    EXPECT_EQ(it->userAgent, "Mozilla/5.0 TessrinApp/Test");
+    EXPECT_EQ(Evaluate("navigator.userAgent"), "Mozilla/5.0 TessrinApp/Test");
+}
+
+TEST_F(DesktopNavigationTest, CookiesOfThePageAreInTheDefaultStore) {
+    LoadAndWait("/cookie");
+    const auto cookies = Await(WebsiteDataStore::Default()->GetAllCookies());
+    const auto it =
+        std::find_if(cookies.begin(), cookies.end(), [](const Cookie& c) { return c.name == "session"; });
+    ASSERT_NE(it, cookies.end());
+    EXPECT_EQ(it->value, "abc123");
+    EXPECT_EQ(it->domain, "127.0.0.1");
+    EXPECT_TRUE(it->httpOnly);
+}
+
+// Answers page dialogs later, as the application's alerts do.
+class DialogDelegate : public UIDelegate {
+public:
+    std::vector<std::string> alerts;
+    std::vector<std::string> confirms;
+    bool confirmAnswer = true;
+
+    void RunJavaScriptAlertPanel(WebView&, const std::string& message,
+                                 std::function<void()> completion) override {
+        alerts.push_back(message);
+        MainLoop::Current().PostAfter(20ms, std::move(completion));
+    }
+    void RunJavaScriptConfirmPanel(WebView&, const std::string& message,
+                                   std::function<void(bool)> completion) override {
+        confirms.push_back(message);
+        MainLoop::Current().PostAfter(20ms, [completion, answer = confirmAnswer] { completion(answer); });
+    }
+};
+
+TEST_F(DesktopWebViewTest, AlertAndConfirmReachTheUIDelegateAndThePageGetsTheAnswer) {
+    auto dialogs = std::make_shared<DialogDelegate>();
+    webView->SetUIDelegate(dialogs);
+    LoadHtml("<html><body>dialogs</body></html>");
+    // The page blocks in the dialog, so the script is started and its end awaited separately.
+    const auto alerted = webView->EvaluateJavaScript("alert('scan:start'); 'after alert'");
+    EXPECT_EQ(Await(alerted).text, "after alert");
+    EXPECT_EQ(Await(webView->EvaluateJavaScript("confirm('leave?') ? 'yes' : 'no'")).text, "yes");
+    dialogs->confirmAnswer = false;
+    EXPECT_EQ(Await(webView->EvaluateJavaScript("confirm('again?') ? 'yes' : 'no'")).text, "no");
+    EXPECT_EQ(dialogs->alerts, std::vector<std::string>{"scan:start"});
+    EXPECT_EQ(dialogs->confirms, (std::vector<std::string>{"leave?", "again?"}));
+}
+
+TEST_F(DesktopWebViewTest, ConfirmWithoutUIDelegateIsDeclinedAndNothingHangs) {
+    LoadHtml("<html><body>no delegate</body></html>");
+    EXPECT_EQ(Await(webView->EvaluateJavaScript("confirm('x') ? 'yes' : 'no'")).text, "no");
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "tools/local-portal/LocalPortal.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/sim/SimWorld.h"
+#include "resources/Texts.h"
+#include "services/ApiService.h"
+#include "services/AppSecrets.h"
+#include "tools/local-portal/PortalDocuments.h"
+#include "web/UrlRules.h"
+
+namespace Tessrin::Tools {
+namespace {
+
+using IOS::Texts;
+using IOS::UrlRules;
+
+// The portal on a free loopback port with the build's texts, served from a thread for one test.
+class LocalPortalTest : public ::testing::Test {
+  protected:
+    LocalPortalTest() : portal(PortalTexts::FromBuild(), Texts::BaseUrlEnvironment0, 0, 5) {
+        EXPECT_TRUE(portal.Bind());
+        thread = std::thread([this] { portal.Run(); });
+        client = std::make_unique<httplib::Client>(LocalPortal::kHost, portal.Port());
+    }
+    ~LocalPortalTest() override {
+        portal.Stop();
+        thread.join();
+    }
+
+    nlohmann::json Recorded() { return nlohmann::json::parse(client->Get(LocalPortal::kRecordedPath)->body); }
+
+    httplib::Headers Bearer(const std::string& token) {
+        return {{"Authorization", Texts::AuthorizationPrefix + token}};
+    }
+
+    LocalPortal portal;
+    std::thread thread;
+    std::unique_ptr<httplib::Client> client;
+};
+
+// The portal's links must be what the app's own rules recognise, group by group.
+TEST_F(LocalPortalTest, EveryPageRequestLinkIsClassifiedAsItsGroupSays) {
+    const std::map<std::string, int> expected = {
+        {"Scan requests", UrlRules::kScan},        {"Downloads", UrlRules::kDownload},
+        {"Return markers", UrlRules::kReturnUrl},  {"Links for the system", UrlRules::kOpenInSystem},
+        {"In-app links", UrlRules::kHandledInApp},
+    };
+    std::map<std::string, int> seen;
+    for (const auto& link : portal.Links().PageRequests()) {
+        const auto code = expected.find(link.group);
+        if (code == expected.end()) {
+            continue;
+        }
+        ++seen[link.group];
+        bool indicator = true;
+        EXPECT_EQ(UrlRules::ClassifyLink(link.url, indicator), code->second) << link.label << " " << link.url;
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+}
+
+TEST_F(LocalPortalTest, StartPageIsServedAtTheAppsStartPageUrlWithItsLinks) {
+    const std::string url = UrlRules::StartPageUrl(portal.BaseUrl());
+    ASSERT_TRUE(url.starts_with(portal.BaseUrl()));
+    const auto page = client->Get(url.substr(url.find('/', std::string("http://").size())));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<h1>Tessrin local portal</h1>"), std::string::npos);
+    for (const auto& link : portal.Links().PageRequests()) {
+        EXPECT_NE(page->body.find(PortalPages::EscapeHtml(link.url)), std::string::npos) << link.url;
+    }
+    EXPECT_EQ(client->Get("/")->get_header_value("Location"), url);
+}
+
+TEST_F(LocalPortalTest, QueryValuesCannotBreakOutOfThePageScript) {
+    const auto page =
+        client->Get(portal.Links().StartPagePath() +
+                    "?value1=%3C%2Fscript%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E&mode=%22%29%3B");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("</script><script>alert(1)"), std::string::npos);
+    EXPECT_EQ(PortalPages::JsLiteral("</script>\"\n\u2028"), R"("<\/script>\"\n\u2028")");
+}
+
+// Each script form the texts may take is answered by the page; other forms are reported at start.
+TEST(PortalPagesTest, ScriptTextsBecomePageGlobalsElementsOrReceivers) {
+    const PortalTexts texts({{"ScannerTypeScript", "window.portal.scannerType()"},
+                             {"ScanTargetScript", "portal.scanTarget;"},
+                             {"StartModeScript", "document.getElementById('start-mode').value"},
+                             {"PageValueScript2", "localStorage.getItem('first')"},
+                             {"PageValueScript3", "[1,2].join()"},
+                             {"PageCallbackScriptPrefix", "portal.receive('"},
+                             {"UserAgentScript", "navigator.userAgent"},
+                             {"KitScannerType", "1"}});
+    const PortalLinks links(texts, "http://127.0.0.1:1/portal/");
+    const PortalPages pages(texts, links);
+    using Holder = PortalPages::Holder;
+    struct Expected {
+        std::string path;
+        Holder holder;
+        bool isFunction;
+        bool receives;
+        std::string value;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"ScannerTypeScript", {"window.portal.scannerType", Holder::Global, true, false, "1"}},
+        {"ScanTargetScript", {"portal.scanTarget", Holder::Global, false, false, "page"}},
+        {"StartModeScript", {"start-mode", Holder::Element, false, false, "off"}},
+        {"PageValueScript2", {"first", Holder::Storage, false, false, "local-value-1"}},
+        {"PageCallbackScriptPrefix", {"portal.receive", Holder::Global, true, true, ""}},
+    };
+    const auto bindings = pages.Bindings({{"scanner", "kit"}, {"mode", "off"}});
+    ASSERT_EQ(bindings.size(), expected.size());
+    for (const auto& binding : bindings) {
+        const auto& want = expected.at(binding.textName);
+        EXPECT_EQ(binding.path, want.path) << binding.textName;
+        EXPECT_EQ(binding.holder, want.holder) << binding.textName;
+        EXPECT_EQ(binding.isFunction, want.isFunction) << binding.textName;
+        EXPECT_EQ(binding.receivesValues, want.receives) << binding.textName;
+        EXPECT_EQ(binding.value, want.value) << binding.textName;
+    }
+    EXPECT_EQ(pages.UnboundScripts(), std::vector<std::string>{"PageValueScript3"});
+    EXPECT_NE(pages.StartPage({{"mode", "off"}}).find(R"(<input type="hidden" id="start-mode" value="off">)"),
+              std::string::npos);
+}
+
+TEST_F(LocalPortalTest, DocumentsAreWholeFilesOfTheirType) {
+    struct Case {
+        std::string path;
+        std::string contentType;
+        std::string head;
+        std::string tail;
+    };
+    const std::string documents = portal.Links().BasePath() + "documents/";
+    const Case cases[] = {
+        {documents + "sample.pdf", "application/pdf", "%PDF-1.4", "%%EOF\n"},
+        {documents + "sample.png", "image/png", std::string("\x89PNG\r\n\x1a\n", 8),
+         std::string("IEND\xae\x42\x60\x82", 8)},
+    };
+    for (const auto& c : cases) {
+        const auto reply = client->Get(c.path);
+        ASSERT_TRUE(reply) << c.path;
+        EXPECT_EQ(reply->status, 200) << c.path;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), c.contentType) << c.path;
+        EXPECT_TRUE(reply->body.starts_with(c.head)) << c.path;
+        EXPECT_TRUE(reply->body.ends_with(c.tail)) << c.path;
+    }
+    // The cross-reference table must point at each object, or viewers reject the file.
+    const std::string pdf = PortalDocuments::Pdf({"one (line)"});
+    const auto xref = std::stoul(pdf.substr(pdf.find("startxref\n") + 10));
+    EXPECT_TRUE(pdf.substr(xref).starts_with("xref\n"));
+    const auto firstEntry = pdf.find("0000000000 65535 f \n") + 20;
+    EXPECT_TRUE(pdf.substr(std::stoul(pdf.substr(firstEntry, 10))).starts_with("1 0 obj"));
+}
+
+TEST_F(LocalPortalTest, BackEndAcceptsOnlyTheIssuedTokenAndRecordsBodies) {
+    const std::string base = portal.Links().BasePath();
+    const auto token = client->Post(base + Texts::TokenPath, "grant=x", Texts::TokenRequestContentType);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(nlohmann::json::parse(token->body).at(Texts::TokenJsonKey), LocalPortal::kIssuedToken);
+
+    struct Case {
+        std::string path;
+        std::string token;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {base + Texts::RegistrationPath, LocalPortal::kIssuedToken, R"({"channel":"c"})", 200},
+        {base + Texts::RegistrationPath, "", R"({"channel":"c"})", 401},
+        {base + Texts::PairPath, "other", R"({"first":"a"})", 401},
+        {base + Texts::PairPath, LocalPortal::kIssuedToken, "not json", 400},
+        {"/location/upload", LocalPortal::kIssuedToken, R"({"value":"a\"b"})", 200},
+    };
+    for (const auto& c : cases) {
+        const auto reply = client->Post(c.path, Bearer(c.token), c.body, Texts::ApiContentType);
+        ASSERT_TRUE(reply) << c.path;
+        EXPECT_EQ(reply->status, c.status) << c.path << " " << c.token;
+    }
+    // Five kept: the token request has dropped out.
+    const auto recorded = Recorded();
+    ASSERT_EQ(recorded.size(), 5u);
+    EXPECT_EQ(recorded.front().at("path"), base + Texts::RegistrationPath);
+    EXPECT_EQ(recorded.back().at("body"), R"({"value":"a\"b"})");
+    EXPECT_EQ(recorded.back().at("authorization"), Texts::AuthorizationPrefix + LocalPortal::kIssuedToken);
+
+    EXPECT_EQ(client->Delete(LocalPortal::kRecordedPath)->status, 204);
+    EXPECT_TRUE(Recorded().empty());
+}
+
+// The app's own back-end client against the portal: the token it gets opens the registration.
+TEST_F(LocalPortalTest, AppGetsTheTokenOfThePortal) {
+    Platform::Sim::SimWorld world;
+    IOS::AppSecrets::Override(IOS::AppSecrets::kTokenRequestBody, "grant=local");
+    EXPECT_EQ(IOS::ApiService::GetToken(portal.BaseUrl()), LocalPortal::kIssuedToken);
+    EXPECT_EQ(Recorded().back().at("body"), "grant=local");
+}
+
+TEST(LocalPortalPortTest, TextsNamingThePortalFollowAnotherPort) {
+    const PortalTexts texts({{"BaseUrlEnvironment0", "http://127.0.0.1:18080/portal/"},
+                             {"LocationTokenUrl1", "http://127.0.0.1:18080/location/token"},
+                             {"LocationTokenUrl2", "https://location-test.tessrin.example/oauth/token"},
+                             {"StartPagePath", "start"}});
+    LocalPortal portal(texts, "http://127.0.0.1:18080/portal/", 0);
+    ASSERT_TRUE(portal.Bind());
+    const std::string origin = "http://127.0.0.1:" + std::to_string(portal.Port());
+    EXPECT_EQ(portal.BaseUrl(), origin + "/portal/");
+    EXPECT_EQ(portal.TextOverridesForPort(),
+              (nlohmann::json{{"BaseUrlEnvironment0", origin + "/portal/"},
+                              {"LocationTokenUrl1", origin + "/location/token"}}));
+}
+
+}  // namespace
+}  // namespace Tessrin::Tools

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Tessrin::IOS::Testing {
+
+// A loopback stand-in for the back end: answers each path with a scripted status and body and records
+// every request it receives. HTTPS when given a certificate and key, plain HTTP otherwise.
+class LoopbackServer {
+  public:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::multimap<std::string, std::string> headers;
+        std::string body;
+
+        std::string Header(const std::string& name) const {
+            for (const auto& [key, value] : headers) {
+                if (strcasecmp(key.c_str(), name.c_str()) == 0) {
+                    return value;
+                }
+            }
+            return "<none>";
+        }
+    };
+
+    LoopbackServer() : server_(std::make_unique<httplib::Server>()) { Start(); }
+    LoopbackServer(const std::string& certificate, const std::string& key)
+        : server_(std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str())) {
+        Start();
+    }
+    ~LoopbackServer() {
+        server_->stop();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    void Reply(const std::string& path, int status, std::string body) {
+        const std::lock_guard lock(mutex_);
+        replies_[path] = {status, std::move(body)};
+    }
+
+    std::string Url(const std::string& path) const {
+        return std::string(secure_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    std::vector<Request> Requests() const {
+        const std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::vector<Request> RequestsTo(const std::string& path) const {
+        std::vector<Request> matching;
+        for (auto& request : Requests()) {
+            if (request.path == path) {
+                matching.push_back(std::move(request));
+            }
+        }
+        return matching;
+    }
+
+  private:
+    void Start() {
+        if (!server_->is_valid()) {
+            throw std::runtime_error("the loopback server cannot start (certificate?)");
+        }
+        secure_ = dynamic_cast<httplib::SSLServer*>(server_.get()) != nullptr;
+        const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+            Handle(request, response);
+        };
+        server_->Get(".*", handler);
+        server_->Post(".*", handler);
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) {
+            throw std::runtime_error("the loopback server cannot bind");
+        }
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) {
+            std::this_thread::yield();
+        }
+    }
+
+    void Handle(const httplib::Request& request, httplib::Response& response) {
+        const std::lock_guard lock(mutex_);
+        Request recorded{request.method, request.path, {}, request.body};
+        for (const auto& [name, value] : request.headers) {
+            recorded.headers.emplace(name, value);
+        }
+        requests_.push_back(std::move(recorded));
+        const auto it = replies_.find(request.path);
+        if (it == replies_.end()) {
+            response.status = 404;
+            return;
+        }
+        response.status = it->second.first;
+        response.set_content(it->second.second, "application/json");
+    }
+
+    std::unique_ptr<httplib::Server> server_;
+    bool secure_ = false;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::pair<int, std::string>> replies_;
+    std::vector<Request> requests_;
+};
+
+}  // namespace Tessrin::IOS::Testing

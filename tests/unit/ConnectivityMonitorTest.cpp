@@ -1,0 +1,50 @@
+#include "services/ConnectivityMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sim/SimWorld.h"
+
+namespace Tessrin::IOS {
+namespace {
+
+TEST(ConnectivityMonitorTest, OnlyInternetAccessCountsAsConnected) {
+    Platform::Sim::SimWorld world;
+    auto& monitor = ConnectivityMonitor::Instance();
+    for (int level = 0; level <= 6; ++level) {
+        world.Connectivity().SetNetworkAccess(level);
+        EXPECT_EQ(monitor.IsConnected(), level == 4) << "level " << level;
+        world.Connectivity().SetNetworkAccessQuietly(level);
+        EXPECT_EQ(monitor.Refresh(), level == 4) << "refresh at level " << level;
+    }
+}
+
+TEST(ConnectivityMonitorTest, StartsFromTheServiceLevel) {
+    Platform::Sim::SimWorld world;
+    world.Connectivity().SetNetworkAccessQuietly(1);
+    EXPECT_FALSE(ConnectivityMonitor::Instance().IsConnected());
+}
+
+TEST(ConnectivityMonitorTest, ChangedSeesTheUpdatedFlagAndStopsAfterRemoval) {
+    Platform::Sim::SimWorld world;
+    auto& monitor = ConnectivityMonitor::Instance();
+    std::vector<std::pair<int, bool>> seen;
+    const int owner = 0;
+    monitor.AddChangedHandler(
+        [&](const void* sender, const Platform::ConnectivityChangedArgs& args) {
+            EXPECT_EQ(sender, &world.Connectivity());
+            seen.emplace_back(args.NetworkAccess, monitor.IsConnected());
+        },
+        &owner);
+    world.Connectivity().SetNetworkAccess(2);
+    world.Connectivity().SetNetworkAccess(4);
+    monitor.RemoveChangedHandler(&owner);
+    world.Connectivity().SetNetworkAccess(0);
+
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{2, false}, {4, true}}));
+    EXPECT_FALSE(monitor.IsConnected());
+}
+
+}  // namespace
+}  // namespace Tessrin::IOS

@@ -1,0 +1,134 @@
+#include "services/FileLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/sim/SimWorld.h"
+#include "resources/Texts.h"
+
+namespace Tessrin::IOS {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// 2026-03-14 23:59:58 UTC
+constexpr std::chrono::system_clock::time_point kLateEvening{std::chrono::seconds(1773532798)};
+
+class FileLoggerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        Texts::LogFileDateFormat = "%Y-%m-%d";
+        Texts::LogFileNamePrefix = "_tessrin_";
+        Texts::LogFileNameSuffix = ".log";
+        Texts::LogLineFormat = "{0} {1}";
+        Texts::ExceptionHeaderFormat = "[{0}] {1} | {2}";
+        Texts::ExceptionHeaderEnd = "<end>";
+        Texts::ExceptionDataFormat = "<{0}={1}>";
+        Texts::InnerExceptionHeaderFormat = "(inner {0} | {1})";
+        Texts::InnerExceptionHeaderEnd = "<inner end>";
+        FileLogger::UseClock([this] { return now; });
+    }
+    void TearDown() override { FileLogger::UseClock({}); }
+
+    std::string DataFile(const std::string& name) const {
+        return world.GetPaths().LocalApplicationData() + "/" + name;
+    }
+
+    Platform::Sim::SimWorld world;
+    std::chrono::system_clock::time_point now = kLateEvening;
+};
+
+TEST_F(FileLoggerTest, EntriesOfOneDateShareAFileAndANewDateStartsAnother) {
+    const std::string first = FileLogger::Log(AppVariant::Portal, "one");
+    const std::string second = FileLogger::Log(AppVariant::Portal, "");
+    now += 2s;  // past midnight
+    const std::string third = FileLogger::Log(AppVariant::Portal, "three");
+
+    EXPECT_EQ(first, DataFile("2026-03-14_tessrin_portal.log"));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(third, DataFile("2026-03-15_tessrin_portal.log"));
+    EXPECT_EQ(ReadAll(first), "03/14/2026 23:59:58 one\n03/14/2026 23:59:58 \n");
+    EXPECT_EQ(ReadAll(third), "03/15/2026 00:00:00 three\n");
+}
+
+TEST_F(FileLoggerTest, NeverTruncatesAnExistingFile) {
+    const std::string path = DataFile("2026-03-14_tessrin_portal.log");
+    std::ofstream(path) << "kept\n";
+    FileLogger::Log(AppVariant::Portal, "added");
+    EXPECT_EQ(ReadAll(path), "kept\n03/14/2026 23:59:58 added\n");
+}
+
+TEST_F(FileLoggerTest, ExceptionWithoutDataOrInnerIsHeaderAndEndOnly) {
+    const Platform::Error error("plain");
+    const std::string path = FileLogger::LogException(AppVariant::Portal, error);
+    EXPECT_EQ(ReadAll(path), "[03/14/2026 23:59:58] plain | " + error.StackTrace() + "<end>\n");
+}
+
+TEST_F(FileLoggerTest, ReportListsDataInOrderThenInnerErrorsNearestFirst) {
+    Platform::Error innermost("disk full");
+    innermost.AddData("device", "sda");
+    const Platform::Error middle("write failed", innermost);
+    Platform::Error outer("save failed", middle);
+    outer.AddData("file", "a.pdf").AddData("attempt", "2");
+
+    const std::string expected = "[03/14/2026 23:59:58] save failed | " + outer.StackTrace() + "<end>" +
+                                 "<file=a.pdf><attempt=2>" + "(inner write failed | " + middle.StackTrace() +
+                                 ")" + "<inner end>" + "(inner disk full | " + innermost.StackTrace() + ")" +
+                                 "<inner end><device=sda>";
+    EXPECT_EQ(FileLogger::FormatException(outer), expected);
+}
+
+TEST_F(FileLoggerTest, FormatsKeepBracesAndRejectMissingArguments) {
+    EXPECT_EQ(FileLogger::ApplyFormat("{{{0}}} {1}{0}", {"a", "b"}), "{a} ba");
+    for (const std::string bad : {"{2}", "{x}", "{0", "{}"}) {
+        EXPECT_THROW(FileLogger::ApplyFormat(bad, {"a", "b"}), Platform::Error) << bad;
+    }
+}
+
+TEST_F(FileLoggerTest, AFolderThatCannotBeWrittenRaisesToTheCaller) {
+    EXPECT_THROW(FileLogger::AppendToFile(DataFile("missing/folder.log"), "x"), Platform::Error);
+}
+
+TEST_F(FileLoggerTest, ConcurrentEntriesNeverInterleave) {
+    constexpr int kThreads = 8;
+    constexpr int kEntries = 200;
+    const std::string body(300, 'x');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEntries; ++i) {
+                FileLogger::AppendToFile(DataFile("shared.log"),
+                                         std::to_string(t) + body + std::to_string(t));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::istringstream lines(ReadAll(DataFile("shared.log")));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        ASSERT_EQ(line.size(), body.size() + 2);
+        EXPECT_EQ(line.front(), line.back());
+        EXPECT_EQ(line.substr(1, body.size()), body);
+    }
+    EXPECT_EQ(count, kThreads * kEntries);
+}
+
+}  // namespace
+}  // namespace Tessrin::IOS

@@ -1,0 +1,53 @@
+// Property lists read into JSON, as the Settings bundle and the information dictionary need.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace {
+
+using Platform::PropertyList;
+
+std::string Xml(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
+
+TEST(PropertyListTest, ReadsEveryKindOfValue) {
+    const auto json = PropertyList::Parse(
+        Xml("<dict><key>text</key><string>a &amp; b</string><key>count</key><integer>42</integer>"
+            "<key>negative</key><integer>-3</integer><key>ratio</key><real>0.5</real>"
+            "<key>on</key><true/><key>off</key><false/>"
+            "<key>list</key><array><string>x</string><integer>1</integer></array>"
+            "<key>nested</key><dict><key>empty</key><string></string></dict></dict>"));
+    EXPECT_EQ(json["text"], "a & b");
+    EXPECT_EQ(json["count"], 42);
+    EXPECT_EQ(json["negative"], -3);
+    EXPECT_DOUBLE_EQ(json["ratio"].get<double>(), 0.5);
+    EXPECT_EQ(json["on"], true);
+    EXPECT_EQ(json["off"], false);
+    EXPECT_EQ(json["list"], nlohmann::json::array({"x", 1}));
+    EXPECT_EQ(json["nested"]["empty"], "");
+}
+
+TEST(PropertyListTest, ArrayOrderIsKept) {
+    const auto json = PropertyList::Parse(
+        Xml("<array><integer>3</integer><integer>1</integer><integer>2</integer></array>"));
+    EXPECT_EQ(json, nlohmann::json::array({3, 1, 2}));
+}
+
+TEST(PropertyListTest, DatesAndDataBecomeText) {
+    const auto json = PropertyList::Parse(Xml(
+        "<dict><key>when</key><date>2024-03-01T10:00:00Z</date><key>blob</key><data>aGVsbG8=</data></dict>"));
+    EXPECT_EQ(json["when"], "2024-03-01T10:00:00Z");
+    EXPECT_EQ(json["blob"], "aGVsbG8=");
+}
+
+TEST(PropertyListTest, GarbageAndMissingFilesAreErrors) {
+    EXPECT_THROW(PropertyList::Parse(""), Platform::Error);
+    EXPECT_THROW(PropertyList::Parse("not a property list"), Platform::Error);
+    EXPECT_THROW(PropertyList::ReadFile("/nonexistent/Root.plist"), Platform::Error);
+}
+
+}  // namespace

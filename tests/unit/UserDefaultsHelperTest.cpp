@@ -1,0 +1,79 @@
+// The application's string values in the standard user defaults.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/sim/SimWorld.h"
+#include "services/AppSecrets.h"
+#include "services/UserDefaultsHelper.h"
+
+namespace {
+
+using Platform::Sim::SimWorld;
+using Tessrin::IOS::UserDefaultsHelper;
+
+TEST(UserDefaultsHelperTest, AbsentKeyGivesEmptyText) {
+    SimWorld world;
+    EXPECT_EQ(UserDefaultsHelper::GetString("never written"), "");
+}
+
+TEST(UserDefaultsHelperTest, ValuesRoundTripAndSurviveARestart) {
+    SimWorld world;
+    const struct {
+        std::string key;
+        std::string value;
+    } cases[] = {
+        {"empty", ""},
+        {"page", "http://127.0.0.1:18080/portal/home?x=1&y=\"2\""},
+        {"unicode",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x80\xA8 line"},
+        {"lines", "a\nb\\c"},
+    };
+    for (const auto& c : cases) {
+        UserDefaultsHelper::SaveString(c.value, c.key);  // value first, key second
+        EXPECT_EQ(UserDefaultsHelper::GetString(c.key), c.value) << c.key;
+    }
+    // No explicit synchronise: saving writes through at once.
+    world.ReloadDefaults();
+    for (const auto& c : cases) {
+        EXPECT_EQ(UserDefaultsHelper::GetString(c.key), c.value) << c.key << " after restart";
+        EXPECT_TRUE(world.Defaults().HasPersistentValue(c.key)) << c.key;
+    }
+}
+
+TEST(UserDefaultsHelperTest, OverwriteKeepsTheLastValue) {
+    SimWorld world;
+    UserDefaultsHelper::SaveString("first", "k");
+    UserDefaultsHelper::SaveString("", "k");
+    world.ReloadDefaults();
+    EXPECT_EQ(UserDefaultsHelper::GetString("k"), "");
+    EXPECT_TRUE(world.Defaults().HasPersistentValue("k"));
+}
+
+TEST(UserDefaultsHelperTest, SaveLeavesNoTemporaryFile) {
+    SimWorld world;
+    UserDefaultsHelper::SaveString("v", "k");
+    const auto folder = std::filesystem::path(world.Defaults().FilePath()).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename(), "preferences.json");
+    }
+}
+
+TEST(UserDefaultsHelperTest, RegisteredDefaultIsReadToo) {
+    SimWorld world;
+    world.Defaults().RegisterDefaults({{"agent", "Engine/1"}});
+    EXPECT_EQ(UserDefaultsHelper::GetString("agent"), "Engine/1");
+}
+
+TEST(UserDefaultsHelperTest, DecryptionPasswordComesFromTheSecrets) {
+    Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "from settings");
+    EXPECT_EQ(UserDefaultsHelper::DecryptionPassword(), "from settings");
+    // Set once, on first use.
+    Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "changed later");
+    EXPECT_EQ(UserDefaultsHelper::DecryptionPassword(), "from settings");
+}
+
+}  // namespace

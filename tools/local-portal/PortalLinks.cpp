@@ -1,0 +1,255 @@
+#include "tools/local-portal/PortalLinks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <regex>
+
+#include "web/UrlRules.h"
+
+namespace Tessrin::Tools {
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool HasScheme(const std::string& text) {
+    static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:");
+    return std::regex_search(text, scheme);
+}
+
+// The texts whose lists the URL rules build; entries may be numbered under any of these names.
+const std::vector<std::string>& ListPrefixes(const std::string& list) {
+    static const std::map<std::string, std::vector<std::string>> prefixes = {
+        {"ExternalLinks", {"ExternalLink", "ExternalLinkText"}},
+        {"InAppLinks", {"InAppLink", "InAppLinkText"}},
+        {"ReadyPageMarkers", {"ReadyPageMarker"}},
+        {"LastPageMarkers", {"LastPageMarker"}},
+        {"DownloadMarkers", {"DownloadMarker", "DownloadMarkerText"}},
+        {"SystemLinks", {"SystemLinkText"}},
+        {"ExternalHosts", {"ExternalHostText"}},
+        {"DownloadExtensions", {"DownloadExtension"}},
+        {"PortalLists", {"SecondListEntry", "ThirdListEntry"}},
+    };
+    return prefixes.at(list);
+}
+
+std::vector<std::pair<std::string, std::string>> ListEntries(const PortalTexts& texts,
+                                                             const std::string& list) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& prefix : ListPrefixes(list)) {
+        for (auto& entry : texts.Numbered(prefix)) {
+            if (!entry.second.empty()) {
+                entries.push_back(std::move(entry));
+            }
+        }
+    }
+    return entries;
+}
+
+std::string LocalHostOf(const std::string& url) {
+    const auto start = url.find("://") + 3;
+    return url.substr(start, url.find_first_of(":/", start) - start);
+}
+
+const char* const kScanScheme = "tessrin:";
+
+std::string WithDot(const std::string& extension) {
+    return extension.starts_with(".") ? extension : "." + extension;
+}
+
+}  // namespace
+
+PortalLinks::PortalLinks(const PortalTexts& texts, std::string baseUrl)
+    : texts_(texts), baseUrl_(std::move(baseUrl)) {
+    if (!baseUrl_.ends_with("/")) {
+        baseUrl_ += "/";
+    }
+    const auto hostStart = baseUrl_.find("://");
+    const auto pathStart = hostStart == std::string::npos ? 0 : baseUrl_.find('/', hostStart + 3);
+    origin_ = baseUrl_.substr(0, pathStart);
+    basePath_ = baseUrl_.substr(pathStart);
+}
+
+std::string PortalLinks::StartPageUrl() const {
+    return baseUrl_ + texts_.Get("StartPagePath");
+}
+
+std::string PortalLinks::Resolve(const std::string& text) const {
+    if (HasScheme(text)) {
+        return text;
+    }
+    if (text.starts_with(basePath_)) {
+        return origin_ + text;
+    }
+    if (text.starts_with("/")) {
+        return baseUrl_.substr(0, baseUrl_.size() - 1) + text;  // kept under the portal's pages
+    }
+    return baseUrl_ + text;
+}
+
+std::string PortalLinks::PathOf(const std::string& url) const {
+    if (!url.starts_with(origin_ + "/")) {
+        return "";
+    }
+    const std::string rest = url.substr(origin_.size());
+    return rest.substr(0, rest.find_first_of("?#"));
+}
+
+std::vector<std::string> PortalLinks::DownloadExtensions() const {
+    std::vector<std::string> extensions;
+    for (const auto& [name, value] : ListEntries(texts_, "DownloadExtensions")) {
+        extensions.push_back(WithDot(value));
+    }
+    return extensions;
+}
+
+std::string PortalLinks::DownloadExtensionOf(const std::string& url) const {
+    const std::string lower = Lower(url);
+    const std::string path = lower.substr(0, lower.find_first_of("?#"));
+    for (const auto& extension : DownloadExtensions()) {
+        if (path.ends_with(Lower(extension))) {
+            return Lower(extension);
+        }
+    }
+    if (path.starts_with(Lower(DocumentsUrl()))) {
+        const auto dot = path.find_last_of("./");
+        return dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : ".pdf";
+    }
+    const auto markers = ListEntries(texts_, "DownloadMarkers");
+    for (std::size_t i = 0; i < markers.size() && i < 2; ++i) {
+        if (lower.find(Lower(markers[i].second)) != std::string::npos) {
+            return ".pdf";
+        }
+    }
+    if (markers.size() >= 4 && lower.find(Lower(markers[2].second)) != std::string::npos &&
+        lower.find(Lower(markers[3].second)) != std::string::npos) {
+        return ".pdf";
+    }
+    return "";
+}
+
+void PortalLinks::AddIfText(std::vector<PortalLink>& links, const std::string& group, const std::string& name,
+                            const std::string& suffix) const {
+    const auto text = texts_.Find(name);
+    if (text && !text->empty()) {
+        links.push_back({group, name, Resolve(*text) + suffix});
+    }
+}
+
+std::vector<PortalLink> PortalLinks::PageRequests() const {
+    std::vector<PortalLink> links;
+
+    // Scan requests use the app's own scheme: tessrin://<kind 1>, tessrin:<kind 2>:<field>,
+    // tessrin://scan/<kind 3><name> (the last path segment names the field).
+    const std::string scan = "Scan requests";
+    if (const auto kind1 = texts_.Find("ScanKindText1"); kind1 && !kind1->empty()) {
+        links.push_back({scan, "ScanKindText1", kScanScheme + std::string("//") + *kind1});
+    }
+    if (const auto kind2 = texts_.Find("ScanKindText2"); kind2 && !kind2->empty()) {
+        links.push_back({scan, "ScanKindText2", kScanScheme + *kind2});
+        links.push_back({scan, "ScanKindText2 with a field", kScanScheme + *kind2 + ":orderField"});
+    }
+    if (const auto kind3 = texts_.Find("ScanKindText3"); kind3 && !kind3->empty()) {
+        links.push_back({scan, "ScanKindText3", kScanScheme + std::string("//scan/") + *kind3 + "order"});
+    }
+
+    const std::string download = "Downloads";
+    for (const auto& extension : DownloadExtensions()) {
+        links.push_back({download, "sample" + extension, DocumentsUrl() + "sample" + extension});
+    }
+    const auto markers = ListEntries(texts_, "DownloadMarkers");
+    const std::vector<std::string> tails = {"report-7", "?month=12"};
+    for (std::size_t i = 0; i < markers.size() && i < 2; ++i) {
+        links.push_back({download, markers[i].first, Resolve(markers[i].second) + tails[i]});
+    }
+    if (markers.size() >= 4) {
+        links.push_back({download, markers[2].first + " + " + markers[3].first,
+                         Resolve(markers[2].second) + "file?" + markers[3].second + "invoice-3"});
+    }
+
+    const std::string returns = "Return markers";
+    for (const char* name : {"ReturnMarkerA1", "ReturnMarkerA2", "ReturnMarkerB1", "ReturnMarkerB2"}) {
+        AddIfText(links, returns, name);
+    }
+
+    const std::string system = "Links for the system";
+    for (const auto& [name, value] : ListEntries(texts_, "SystemLinks")) {
+        links.push_back({system, name, value});
+    }
+    for (const auto& [name, value] : ListEntries(texts_, "ExternalHosts")) {
+        const std::string host = HasScheme(value) ? value : "https://" + value;
+        links.push_back(
+            {system, name, host + (value.find('.') == std::string::npos ? ".example.com/" : "/")});
+    }
+    for (const auto& [name, value] : ListEntries(texts_, "ExternalLinks")) {
+        // Entries on this host stay on the portal (its port included), others go to their site.
+        const std::string host = LocalHostOf(baseUrl_);
+        const std::string url = HasScheme(value)                ? value
+                                : value.starts_with("/")        ? origin_ + value
+                                : value.starts_with(host + "/") ? origin_ + value.substr(host.size())
+                                                                : "https://" + value;
+        links.push_back({system, name, url});
+    }
+
+    const std::string inApp = "In-app links";
+    for (const auto& [name, value] : ListEntries(texts_, "InAppLinks")) {
+        links.push_back({inApp, name, Resolve(value)});
+    }
+
+    const std::string browser = "Secondary browser";
+    for (const char* name : {"PlainModeUrlText", "DocumentModeUrlText", "RedirectModeUrlText", "HandOverPath",
+                             "PortalRedirectText1", "PortalRedirectText2"}) {
+        AddIfText(links, browser, name);
+    }
+
+    const std::string other = "Other page requests";
+    if (const auto prefix = texts_.Find("DataUrlPrefix"); prefix && !prefix->empty()) {
+        // A small text document; the viewer shows what the data URL carries.
+        const std::string payload = "VGVzc3JpbiBsb2NhbCBwb3J0YWw6IGEgZG9jdW1lbnQgaW4gYSBkYXRhIFVSTC4K";
+        const std::string head = prefix->ends_with(",")                   ? ""
+                                 : prefix->ends_with(":")                 ? "text/plain;base64,"
+                                 : prefix->find(',') == std::string::npos ? ";base64,"
+                                                                          : "";
+        links.push_back({other, "DataUrlPrefix", *prefix + head + payload});
+    }
+    if (const auto prefix = texts_.Find("PageCallbackUrlPrefix"); prefix && !prefix->empty()) {
+        links.push_back({other, "PageCallbackUrlPrefix", *prefix + "hello-from-the-page"});
+    }
+    for (const char* name : {"LastPageRestoreText", "OfflinePageUrlText", "DocumentRequestText"}) {
+        AddIfText(links, other, name);
+    }
+    return links;
+}
+
+std::vector<PortalLink> PortalLinks::Pages() const {
+    std::vector<PortalLink> links;
+    const std::string pages = "Portal pages";
+    links.push_back({pages, "StartPagePath", StartPageUrl()});
+    for (const char* name :
+         {"PagePathA", "PagePathB", "PagePathC", "PagePathD", "PagePathE", "PagePathF", "PagePathG",
+          "ReturnPagePathA", "ReturnPagePathB", "ScanResultPath", "PortalRedirectPath", "TabletPageUrlText",
+          "DocumentFinishUrlText", "UrlSpareText", "FinishSkipMarker"}) {
+        AddIfText(links, pages, name);
+    }
+    for (const auto& [name, value] : ListEntries(texts_, "ReadyPageMarkers")) {
+        links.push_back({pages, name, Resolve(value)});
+    }
+    for (const auto& [name, value] : ListEntries(texts_, "LastPageMarkers")) {
+        links.push_back({pages, name, Resolve(value) + (value.ends_with("/") ? "42" : "")});
+    }
+    for (const auto& [name, value] : ListEntries(texts_, "PortalLists")) {
+        links.push_back({pages, name, Resolve(value)});
+    }
+    return links;
+}
+
+std::vector<PortalLink> PortalLinks::Documents() const {
+    return {{"Documents", "PDF document", DocumentsUrl() + "sample.pdf"},
+            {"Documents", "PNG image", DocumentsUrl() + "sample.png"}};
+}
+
+}  // namespace Tessrin::Tools

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/local-portal/PortalTexts.h"
+
+namespace Tessrin::Tools {
+
+struct PortalLink {
+    std::string group;
+    std::string label;
+    std::string url;
+};
+
+// Where the portal lives and the links its pages offer: one link for every page request that the
+// configured texts describe, so that each of the application's URL rules can be exercised by a click.
+class PortalLinks {
+  public:
+    // baseUrl: scheme, host, port and the path the portal's pages live under ("http://h:p/portal/").
+    PortalLinks(const PortalTexts& texts, std::string baseUrl);
+
+    const std::string& BaseUrl() const { return baseUrl_; }
+    const std::string& Origin() const { return origin_; }
+    const std::string& BasePath() const { return basePath_; }
+    std::string StartPageUrl() const;
+    std::string StartPagePath() const { return PathOf(StartPageUrl()); }
+    std::string DocumentsUrl() const { return baseUrl_ + "documents/"; }
+
+    // A configured link text as an absolute URL: texts with a scheme stay as they are, "/x" is
+    // taken from the origin, anything else is relative to the base URL.
+    std::string Resolve(const std::string& text) const;
+    // The path of a URL of this portal ("" for another origin or a non-http URL).
+    std::string PathOf(const std::string& url) const;
+
+    std::vector<PortalLink> PageRequests() const;
+    std::vector<PortalLink> Pages() const;
+    std::vector<PortalLink> Documents() const;
+
+    // What the download rules of the application would fetch from this URL: the extension that
+    // names the document kind (".pdf", ".png", ...), or "" when the URL is not a download.
+    std::string DownloadExtensionOf(const std::string& url) const;
+
+    // The extensions the texts name, each with its leading dot.
+    std::vector<std::string> DownloadExtensions() const;
+
+  private:
+    void AddIfText(std::vector<PortalLink>& links, const std::string& group, const std::string& name,
+                   const std::string& suffix = "") const;
+
+    const PortalTexts& texts_;
+    std::string baseUrl_;
+    std::string origin_;
+    std::string basePath_;
+};
+
+}  // namespace Tessrin::Tools

@@ -1,0 +1,103 @@
+// tessrin-local-portal: the loopback stand-in for the portal and its back end.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/local-portal/LocalPortal.h"
+
+namespace {
+
+struct Options {
+    int port = -1;
+    std::size_t keep = 100;
+    std::string textsOut;
+};
+
+void Usage() {
+    std::cout << "usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE]\n"
+                 "  --port N         listen on 127.0.0.1:N instead of the port of BaseUrlEnvironment0\n"
+                 "  --keep N         keep the last N requests for GET /__recorded (default 100)\n"
+                 "  --texts-out FILE write a TESSRIN_TEXTS file that points the app at this portal\n";
+}
+
+bool Parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--port" && hasValue) {
+            options.port = std::atoi(argv[++i]);
+        } else if (argument == "--keep" && hasValue) {
+            options.keep = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
+        } else if (argument == "--texts-out" && hasValue) {
+            options.textsOut = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return options.port >= -1 && options.port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace Tessrin::Tools;
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        Usage();
+        return 2;
+    }
+    try {
+        // Stop on Ctrl-C or TERM: a waiting thread takes the signal and stops the server.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+        PortalTexts texts = PortalTexts::FromBuild();
+        const std::string configured = texts.Get("BaseUrlEnvironment0");
+        LocalPortal portal(texts, configured, options.port, options.keep);
+        if (!portal.Bind()) {
+            std::cerr << "tessrin-local-portal: cannot listen on " << LocalPortal::kHost << ":"
+                      << portal.Port() << " (is another portal running?)\n";
+            return 1;
+        }
+        std::cout << "Tessrin local portal: " << portal.BaseUrl() << "\n"
+                  << "  start page: " << portal.Links().StartPageUrl() << "\n"
+                  << "  requests:   "
+                  << "http://" << LocalPortal::kHost << ":" << portal.Port() << LocalPortal::kRecordedPath
+                  << "\n";
+        const auto overrides = portal.TextOverridesForPort();
+        if (!overrides.empty()) {
+            std::cout << "  the app's texts name " << configured << "; use the base URL above";
+            if (!options.textsOut.empty()) {
+                std::ofstream(options.textsOut) << overrides.dump(2) << "\n";
+                std::cout << " (TESSRIN_TEXTS=" << options.textsOut << ")";
+            }
+            std::cout << "\n";
+        }
+        for (const auto& name : portal.Pages().UnboundScripts()) {
+            std::cout << "  note: the pages cannot answer the script of " << name << "\n";
+        }
+        std::cout.flush();
+
+        std::thread stopper([&portal, signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            portal.Stop();
+        });
+        const bool served = portal.Run();
+        if (stopper.joinable()) {
+            pthread_kill(stopper.native_handle(), SIGTERM);
+            stopper.join();
+        }
+        return served ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "tessrin-local-portal: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,337 @@
+// The shared web view, the ways a page is loaded into it, connectivity reactions and the load timer.
+#include <chrono>
+#include <exception>
+
+#include "notifications/PushRegistrationManager.h"
+#include "platform/core/Error.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebsiteDataStore.h"
+#include "resources/Texts.h"
+#include "services/AnalyticsManager.h"
+#include "services/AppVariant.h"
+#include "services/ConnectivityMonitor.h"
+#include "services/FileLogger.h"
+#include "services/UserDefaultsHelper.h"
+#include "shell/AppDelegate.h"
+#include "web/ActivityIndicator.h"
+#include "web/ContainerColors.h"
+#include "web/LowerCase.h"
+#include "web/TessrinWkController.h"
+#include "web/UrlRules.h"
+
+namespace Tessrin::IOS::Views {
+
+namespace {
+
+constexpr int kFlexibleWidthAndHeight = 18;
+constexpr auto kLoadTimerInterval = std::chrono::seconds(60);
+constexpr double kPlainRequestTimeoutSeconds = 60;
+constexpr int kUnlimitedLines = 0;
+constexpr int kDefaultLineBreak = -1;
+
+void ReportError(const std::string& message) {
+    AnalyticsManager::Instance().LogError(message);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+Platform::WebView& RequireWebView() {
+    if (!TessrinWkController::SharedWebView) {
+        throw Platform::Error("the shared web view does not exist");
+    }
+    return *TessrinWkController::SharedWebView;
+}
+
+Platform::ImageView& RequireLaunchOverlay() {
+    if (!TessrinWkController::LaunchOverlay) {
+        throw Platform::Error("the launch overlay does not exist");
+    }
+    return *TessrinWkController::LaunchOverlay;
+}
+
+std::string EncodeForLoad(const std::string& url) {
+    const auto allowed = Platform::AllowedCharacters(Texts::ExtraAllowedCharacters)
+                             .Union(Platform::AllowedCharacters::UrlQuery())
+                             .Union(Platform::AllowedCharacters::UrlFragment())
+                             .Union(Platform::AllowedCharacters::UrlHost())
+                             .Union(Platform::AllowedCharacters::UrlPath());
+    return Platform::AddPercentEncoding(url, allowed);
+}
+
+bool NeedsEncoding(const std::string& url) {
+    const std::string lower = ToLowerAscii(url);
+    return Contains(lower, Texts::EncodeMarker1) || Contains(lower, ToLowerAscii(Texts::EncodeMarker2));
+}
+
+}  // namespace
+
+void TessrinWkController::EnsureWebView() {
+    if (SharedWebView) {
+        return;
+    }
+    try {
+        auto preferences = std::make_shared<Platform::WebPreferences>();
+        preferences->SetJavaScriptEnabled(true);
+        auto configuration = std::make_shared<Platform::WebViewConfiguration>();
+        configuration->SetProcessPool(std::make_shared<Platform::ProcessPool>());
+        configuration->SetPreferences(preferences);
+        configuration->SetDataStore(Platform::WebsiteDataStore::Default());
+
+        const auto& view = GetView();
+        SharedWebView = std::make_shared<Platform::WebView>(view->Frame(), configuration);
+        SetNeedsStatusBarAppearanceUpdate();
+        SharedWebView->SetNavigationDelegate(std::make_shared<NavigationDelegate>(*this));
+        SharedWebView->SetUIDelegate(std::make_shared<UIWKDelegate>(*this));
+        SharedWebView->SetScrollDecelerationRate(Platform::WebView::kNormalDecelerationRate);
+        SharedWebView->SetBackgroundColor(ContainerColors::Background());
+        SharedWebView->SetAutoresizingMask(kFlexibleWidthAndHeight);
+        view->AddSubview(SharedWebView);
+
+        LaunchOverlay = std::make_shared<Platform::ImageView>();
+        LaunchOverlay->SetBackgroundColor(ContainerColors::LaunchOverlay());
+        LaunchOverlay->SetHidden(false);
+        UpdateLaunchImage();
+
+        StatusLabel = std::make_shared<Platform::Label>();
+        StatusLabel->SetTextColor(ContainerColors::Background());
+        StatusLabel->SetFont({PushRegistrationManager::GetScanOverlayFontName(), ScaleFontWidth(25)});
+        StatusLabel->SetText(Texts::BlankText);
+        StatusLabel->SetAlignment(Platform::TextAlignment::Center);
+        StatusLabel->SetHidden(true);
+        StatusLabel->SetLines(kUnlimitedLines);
+        StatusLabel->SetLineBreakMode(kDefaultLineBreak);
+        LaunchOverlay->AddSubview(StatusLabel);
+        if (!AppDelegate::Window) {
+            throw Platform::Error("the application window does not exist");
+        }
+        AppDelegate::Window->AddSubview(LaunchOverlay);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
+void TessrinWkController::LoadUrl(const std::string& url) {
+    try {
+        const std::string target = NeedsEncoding(url) ? EncodeForLoad(url) : url;
+        auto& webView = RequireWebView();
+        const std::string startPage = UrlRules::StartPageUrl(AppDelegate::BaseUrl);
+        if (ToLowerAscii(target) == ToLowerAscii(startPage)) {
+            // Built from the canonical start page, whatever the letter case of the argument.
+            Platform::UrlRequest request{.url = startPage};
+            request.headers[Texts::StartPageHeaderName] = AppDelegate::BaseUrl + Texts::StartPageHeaderPath;
+            webView.LoadRequest(request);
+        } else {
+            Platform::UrlRequest request{.url = target};
+            request.cachePolicy = Platform::UrlRequest::kReturnCacheDataElseLoad;
+            request.timeoutSeconds = kPlainRequestTimeoutSeconds;
+            webView.LoadRequest(request);
+        }
+        RequestPending = false;
+    } catch (...) {
+        // Nothing is loaded; the web view keeps its page.
+    }
+}
+
+void TessrinWkController::LoadStartPage(bool useHome) {
+    EnsureWebView();
+    if (!IsConnected) {
+        FileLogger::Log(AppVariant::Portal,
+                        Texts::BaseUrlInfoPrefix + AppDelegate::BaseUrl + Texts::OfflineLogSuffix);
+        OfflinePageShown = 1;
+        ShowOfflinePage();
+        return;
+    }
+    if (useHome) {
+        if (AppDelegate::HomeUrl) {
+            LoadUrl(*AppDelegate::HomeUrl);
+        }
+        return;
+    }
+    OfflinePageShown = 0;
+    const std::string startMode = UserDefaultsHelper::GetString(PushRegistrationManager::StartModeKey());
+    if (startMode == Texts::StartModeValue1 || startMode == Texts::FlagAliasReplacement2) {
+        LoadUrl(UrlRules::StartPageUrl(AppDelegate::BaseUrl));
+        return;
+    }
+    if (AppDelegate::PendingUrl && !AppDelegate::PendingUrl->empty()) {
+        LoadUrl(*AppDelegate::PendingUrl);
+        AppDelegate::PendingUrl = "";
+    } else if (AppDelegate::HomeUrl) {
+        LoadUrl(*AppDelegate::HomeUrl);
+    }
+}
+
+void TessrinWkController::ShowOfflinePage() {
+    RequireLaunchOverlay().SetHidden(true);
+    AnalyticsManager::Instance().LogEvent(Texts::ConnectivityEventName, Texts::OfflinePageEventValue);
+    const std::string path = Platform::Bundle::Main().ResourcePath() + "/" + Texts::OfflinePageFileName;
+    const std::string fileUrl =
+        "file://" + Platform::AddPercentEncoding(path, Platform::AllowedCharacters::UrlPath());
+    RequireWebView().LoadRequest(Platform::UrlRequest{.url = fileUrl});
+}
+
+void TessrinWkController::SaveLastPage(const std::string& url) {
+    try {
+        const std::string lower = ToLowerAscii(url);
+        if (Contains(lower, Texts::LastPageMarker1) || Contains(lower, Texts::LastPageMarker2) ||
+            Contains(lower, Texts::LastPageMarker3)) {
+            UserDefaultsHelper::SaveString(url, Texts::LastPageKey);
+            AnalyticsManager::Instance().LogEvent(Texts::PageEventName, Texts::PageEventPrefix + url);
+        } else if (!LastPageRestored) {
+            UserDefaultsHelper::SaveString("", Texts::LastPageKey);
+        }
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
+void TessrinWkController::CheckConnectivity() {
+    try {
+        IsConnected = ConnectivityMonitor::Instance().IsConnected();
+        if (IsConnected) {
+            AnalyticsManager::Instance().LogEvent(Texts::ConnectivityEventName, Texts::OnlineEventValue);
+            IsOnline = true;
+            const auto current = SharedWebView ? SharedWebView->Url() : std::nullopt;
+            if (current && Contains(ToLowerAscii(*current), Texts::OfflinePageUrlText)) {
+                LoadStartPage(true);
+            }
+            return;
+        }
+        AnalyticsManager::Instance().LogEvent(Texts::ConnectivityEventName, Texts::OfflineEventValue);
+        IsOnline = false;
+        if (!PortalReady) {
+            LoadStartPage(false);
+        }
+        if (LaunchOverlay && !LaunchOverlay->Hidden()) {
+            LoadStartPage(false);
+        }
+    } catch (const std::exception& e) {
+        ReportError(Texts::ConnectivityErrorPrefix + e.what());
+    }
+}
+
+void TessrinWkController::OnLoadFailed() {
+    try {
+        SetIndicatorVisible(false, true);
+    } catch (...) {
+        // Before the launch overlay exists there is no overlay to hide.
+    }
+}
+
+void TessrinWkController::StartLoadTimer() {
+    auto ticks = std::make_shared<int>(0);
+    if (PortalReady || LoadTimer) {
+        return;
+    }
+    LoadTimer = Platform::MainLoop::Current().StartRepeating(kLoadTimerInterval,
+                                                             [this, ticks] { TickLoadTimer(*ticks); });
+}
+
+void TessrinWkController::TickLoadTimer(int& ticks) {
+    if (StatusLabel) {
+        StatusLabel->SetText(SlowLoadText);
+        StatusLabel->SetHidden(false);
+    }
+    if (ticks == 1) {
+        StopLoadTimer();
+        try {
+            ShowOfflinePage();
+        } catch (const std::exception& e) {
+            // A timer has no caller to hand the failure to.
+            ReportError(e.what());
+        }
+    }
+    ++ticks;
+}
+
+void TessrinWkController::StopLoadTimer() {
+    if (LoadTimer) {
+        LoadTimer->Invalidate();
+        LoadTimer.reset();
+        if (StatusLabel) {
+            StatusLabel->SetHidden(true);
+            StatusLabel->SetText(Texts::BlankText);
+        }
+    }
+    if (BarcodePicker) {
+        BarcodePicker.reset();
+    }
+}
+
+void TessrinWkController::SetIndicatorVisible(bool show, bool force) {
+    if (show) {
+        Controls::ActivityIndicator::Show();
+        return;
+    }
+    // While the launch overlay still covers the window, hide requests are ignored.
+    if (RequireLaunchOverlay().Hidden()) {
+        Controls::ActivityIndicator::Hide(force);
+    }
+}
+
+void TessrinWkController::OnPageFinished() {
+    try {
+        if (OverlayRevealed) {
+            SetIndicatorVisible(false, false);
+            return;
+        }
+        SetIndicatorVisible(true, false);
+        ChooseLaunchImages();
+        const std::string url = RequireWebView().Url().value_or("");
+        SaveLastPage(url);
+        const std::string lower = ToLowerAscii(url);
+        for (const auto& marker : UrlRules::ReadyPageMarkers()) {
+            if (Contains(lower, ToLowerAscii(marker))) {
+                SetIndicatorVisible(false, true);
+                RequireLaunchOverlay().SetHidden(true);
+                RequestPending = false;
+                OverlayRevealed = true;
+                return;
+            }
+        }
+        AnalyticsManager::Instance().LogEvent(Texts::PageFinishedEventName,
+                                              Texts::PageFinishedEventPrefix + url);
+        if (!IsOnline && !OfflineHandled) {
+            FileLogger::Log(AppVariant::Portal, Texts::FinishOfflineLogPrefix + AppDelegate::BaseUrl +
+                                                    Texts::FinishOfflineLogSuffix);
+            OfflinePageShown = 1;
+            ShowOfflinePage();
+            OfflineHandled = true;
+        }
+        if (Contains(lower, Texts::FinishSkipMarker)) {
+            return;
+        }
+        if (url.size() > 8 && url != Texts::LocationFallbackValue) {
+            auto& overlay = RequireLaunchOverlay();
+            if (overlay.Hidden()) {
+                AppDelegate::HomeUrl = url;
+            } else {
+                AppDelegate::HomeUrl = UrlRules::StartPageUrl(AppDelegate::BaseUrl);
+                overlay.SetHidden(true);
+            }
+        }
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
+Platform::Task<void> TessrinWkController::ApplyUserAgentAsync() {
+    try {
+        auto& webView = RequireWebView();
+        const auto result = co_await webView.EvaluateJavaScript(Texts::UserAgentScript);
+        if (!result.text) {
+            co_return;
+        }
+        const std::string& suffix = IsPhone() ? Texts::PhoneUserAgentSuffix : Texts::TabletUserAgentSuffix;
+        RequireWebView().SetCustomUserAgent(*result.text + Texts::UserAgentSeparator + suffix);
+    } catch (...) {
+        // The user agent stays as it was.
+    }
+}
+
+}  // namespace Tessrin::IOS::Views
