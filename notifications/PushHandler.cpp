@@ -20,6 +20,8 @@ void PushHandler::NotificationResponseReceived(const nlohmann::json&, std::funct
     }
 }
 
-int PushHandler::PresentationOptions(const nlohmann::json&) { return kSoundAndAlert; }
+int PushHandler::PresentationOptions(const nlohmann::json&) {
+    return kSoundAndAlert;
+}
 
 }  // namespace Tessrin::IOS

@@ -10,9 +10,12 @@ public:
     static constexpr int kNoData = 1;
     static constexpr int kSoundAndAlert = 6;
 
-    void BackgroundNotificationReceived(const nlohmann::json& content, std::function<void(int)> completion) override;
-    void ForegroundNotificationReceived(const nlohmann::json& content, std::function<void()> completion) override;
-    void NotificationResponseReceived(const nlohmann::json& response, std::function<void()> completion) override;
+    void BackgroundNotificationReceived(const nlohmann::json& content,
+                                        std::function<void(int)> completion) override;
+    void ForegroundNotificationReceived(const nlohmann::json& content,
+                                        std::function<void()> completion) override;
+    void NotificationResponseReceived(const nlohmann::json& response,
+                                      std::function<void()> completion) override;
     int PresentationOptions(const nlohmann::json& notification) override;
 };
 

@@ -9,13 +9,27 @@ PushRegistrationManager& PushRegistrationManager::Instance() {
     return instance;
 }
 
-const std::string& PushRegistrationManager::StartModeKey() { return Texts::StartModeKeyText; }
-const std::string& PushRegistrationManager::EncryptedValueKey() { return Texts::EncryptedValueKeyText; }
-const std::string& PushRegistrationManager::SecondValueKey() { return Texts::SecondValueKeyText; }
-const std::string& PushRegistrationManager::LastPageKeyText() { return Texts::LastPageKey; }
-const std::string& PushRegistrationManager::GetScanOverlayFontName() { return Texts::ScanOverlayFontName; }
-const std::string& PushRegistrationManager::GetSecondaryFontName() { return Texts::SecondaryFontName; }
+const std::string& PushRegistrationManager::StartModeKey() {
+    return Texts::StartModeKeyText;
+}
+const std::string& PushRegistrationManager::EncryptedValueKey() {
+    return Texts::EncryptedValueKeyText;
+}
+const std::string& PushRegistrationManager::SecondValueKey() {
+    return Texts::SecondValueKeyText;
+}
+const std::string& PushRegistrationManager::LastPageKeyText() {
+    return Texts::LastPageKey;
+}
+const std::string& PushRegistrationManager::GetScanOverlayFontName() {
+    return Texts::ScanOverlayFontName;
+}
+const std::string& PushRegistrationManager::GetSecondaryFontName() {
+    return Texts::SecondaryFontName;
+}
 
-void PushRegistrationManager::RegisterDevice() { ++registerDeviceCalls_; }
+void PushRegistrationManager::RegisterDevice() {
+    ++registerDeviceCalls_;
+}
 
 }  // namespace Tessrin::IOS

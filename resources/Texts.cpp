@@ -12,11 +12,11 @@ namespace {
 const std::map<std::string, std::string*>& TextsByName() {
     static const std::map<std::string, std::string*> byName = {
 #define TEXT(name, value) {#name, &Texts::name},
-#include "resources/texts/Shell.def"
-#include "resources/texts/Services.def"
-#include "resources/texts/Web.def"
-#include "resources/texts/Scanning.def"
 #include "resources/texts/Notifications.def"
+#include "resources/texts/Scanning.def"
+#include "resources/texts/Services.def"
+#include "resources/texts/Shell.def"
+#include "resources/texts/Web.def"
 #undef TEXT
     };
     return byName;

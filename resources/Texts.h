@@ -9,11 +9,11 @@ namespace Tessrin::IOS {
 // values with a JSON object of name -> text (ApplyOverrides); unknown names are rejected.
 struct Texts {
 #define TEXT(name, value) static inline std::string name = value;
-#include "resources/texts/Shell.def"
-#include "resources/texts/Services.def"
-#include "resources/texts/Web.def"
-#include "resources/texts/Scanning.def"
 #include "resources/texts/Notifications.def"
+#include "resources/texts/Scanning.def"
+#include "resources/texts/Services.def"
+#include "resources/texts/Shell.def"
+#include "resources/texts/Web.def"
 #undef TEXT
 
     // Throws Platform::Error naming the first unknown name or non-text value.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -30,9 +29,6 @@ public:
     std::shared_ptr<Platform::Button> TorchButton;
     // The status-bar orientation read last.
     long Orientation = 0;
-
-private:
-    std::shared_ptr<Platform::Button> MakeButton(const std::string& title);
 };
 
 }  // namespace Tessrin::IOS

@@ -8,7 +8,7 @@ namespace Tessrin::IOS {
 
 // The application's only door to the analytics SDK; every event carries exactly one text parameter.
 class AnalyticsManager {
-  public:
+public:
     using Parameters = std::map<std::string, std::string>;
 
     // Created by the first event of the process; holds nothing, so a racing second instance is harmless.
@@ -25,7 +25,7 @@ class AnalyticsManager {
     // {AnalyticsDefaultKey: AnalyticsDefaultValue} in the registration domain of the standard defaults.
     static void RegisterDefault();
 
-  private:
+private:
     AnalyticsManager() = default;
 };
 

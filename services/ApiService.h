@@ -14,10 +14,10 @@ namespace Tessrin::IOS {
 // The static client of the portal's back end. It never raises to its callers: network, HTTP, JSON and
 // URL failures end in the empty text, no upload, or a silent end, and are not logged.
 class ApiService {
-  public:
+public:
     // The outcome of a registration upload.
     class RegistrationCallback {
-      public:
+    public:
         virtual ~RegistrationCallback() = default;
         virtual void Success(const std::string& reply) = 0;
         virtual void Failure() = 0;
@@ -59,7 +59,7 @@ class ApiService {
     static std::string LocationBody(const std::string& value, const std::string& latitude,
                                     const std::string& longitude);
 
-  private:
+private:
     static void InstallCertificateValidation();
     static void SendLocation(const std::string& value, const std::string& latitude,
                              const std::string& longitude, const std::string& baseUrl);

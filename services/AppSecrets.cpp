@@ -44,7 +44,8 @@ std::string AppSecrets::EnvironmentName(const std::string& name) {
         const bool wordStart = i > 0 && std::isupper(c) &&
                                (std::islower(static_cast<unsigned char>(name[i - 1])) ||
                                 std::isdigit(static_cast<unsigned char>(name[i - 1])));
-        const bool digitStart = i > 0 && std::isdigit(c) && !std::isdigit(static_cast<unsigned char>(name[i - 1]));
+        const bool digitStart =
+            i > 0 && std::isdigit(c) && !std::isdigit(static_cast<unsigned char>(name[i - 1]));
         if (wordStart || digitStart) {
             result += '_';
         }
@@ -78,7 +79,9 @@ std::optional<std::string> AppSecrets::Find(const std::string& name) {
     return FromFile(name);
 }
 
-std::string AppSecrets::Get(const std::string& name) { return Find(name).value_or(""); }
+std::string AppSecrets::Get(const std::string& name) {
+    return Find(name).value_or("");
+}
 
 void AppSecrets::Override(const std::string& name, std::string value) {
     auto& overrides = TheOverrides();

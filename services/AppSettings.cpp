@@ -34,13 +34,19 @@ void AppSettings::ForceDefaults() {
 
 void AppSettings::WriteInfoStrings(const std::string& variantText, const std::string& baseUrl) {
     const auto& device = Platform::Device::Current();
-    const AppInfo info{BundleVersion(), device.Model(), device.SystemVersion(), variantText, baseUrl};
+    AppInfo info;
+    info.BundleVersion = BundleVersion();
+    // The first device text is read before the second.
+    info.DeviceText1 = device.Model();
+    info.DeviceText2 = device.SystemVersion();
+    info.VariantText = variantText;
+    info.BaseUrl = baseUrl;
     auto& defaults = Platform::UserDefaults::Standard();
     defaults.SetString(Texts::BaseUrlInfoKey, Texts::BaseUrlInfoPrefix + *info.BaseUrl);
     defaults.SetString(Texts::DeviceInfoKey1, Texts::DeviceInfoPrefix1 + *info.DeviceText1);
     defaults.SetString(Texts::DeviceInfoKey2, Texts::DeviceInfoPrefix2 + *info.DeviceText2);
-    defaults.SetString(Texts::VariantInfoKey, Texts::VariantInfoPrefix + *info.Variant);
-    defaults.SetString(Texts::VersionInfoKey, Texts::VersionInfoPrefix + *info.Version);
+    defaults.SetString(Texts::VariantInfoKey, Texts::VariantInfoPrefix + *info.VariantText);
+    defaults.SetString(Texts::VersionInfoKey, Texts::VersionInfoPrefix + *info.BundleVersion);
     defaults.Synchronize();
 }
 
@@ -64,7 +70,8 @@ void AppSettings::LoadSettingsDefaults() {
         (isEnvironment ? Environment : SecondSwitch) = value->get<std::int32_t>();
     }
     auto& defaults = Platform::UserDefaults::Standard();
-    defaults.RegisterDefaults({{Texts::EnvironmentSettingKey, Environment}, {Texts::SecondSwitchSettingKey, SecondSwitch}});
+    defaults.RegisterDefaults(
+        {{Texts::EnvironmentSettingKey, Environment}, {Texts::SecondSwitchSettingKey, SecondSwitch}});
     defaults.Synchronize();
 }
 

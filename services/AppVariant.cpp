@@ -1,7 +1,6 @@
 #include "services/AppVariant.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/foundation/TextUtil.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -19,10 +18,7 @@ std::string MemberName(AppVariant variant) {
 }  // namespace
 
 std::string AppVariantText(AppVariant variant) {
-    std::string text = MemberName(variant);
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return Platform::TextUtil::ToLowerAscii(MemberName(variant));
 }
 
 }  // namespace Tessrin::IOS

@@ -11,7 +11,7 @@ namespace Tessrin::IOS {
 // Follows the platform connectivity service: IsConnected is true while it reports internet access,
 // and Changed forwards each change after the flag has been updated.
 class ConnectivityMonitor {
-  public:
+public:
     using ChangedHandler =
         std::function<void(const void* sender, const Platform::ConnectivityChangedArgs& args)>;
 
@@ -33,7 +33,7 @@ class ConnectivityMonitor {
 
     void OnConnectivityChanged(const void* sender, const Platform::ConnectivityChangedArgs& args);
 
-  private:
+private:
     explicit ConnectivityMonitor(Platform::ConnectivityService& service);
 
     static bool IsInternet(int networkAccess) {

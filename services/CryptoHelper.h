@@ -10,7 +10,7 @@ namespace Tessrin::IOS {
 // SHA-512 digests, password-based keys and AES-256-CBC for the short values the application stores.
 // Stored form: Base64 ciphertext, ';', Base64 of the 16-byte initialisation vector.
 class CryptoHelper {
-  public:
+public:
     using Bytes = std::vector<std::uint8_t>;
 
     // Fixed for every build: values stored by one build must decrypt in the next.

@@ -13,7 +13,7 @@ namespace Tessrin::IOS {
 // Appends entries to a dated log file in the local application-data folder. The name is recomputed on
 // every call, so a new file begins when the formatted date changes. Files are never truncated.
 class FileLogger {
-  public:
+public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // Each returns the full path of the file it appended to; a failure reaches the caller.
@@ -33,7 +33,7 @@ class FileLogger {
     // Fills {0}, {1}, ... with the arguments; {{ and }} stand for braces.
     static std::string ApplyFormat(const std::string& format, const std::vector<std::string>& arguments);
 
-  private:
+private:
     static std::string TimestampText();
     static std::string DataEntries(const Platform::Error& exception);
 };

@@ -14,7 +14,7 @@ namespace Tessrin::IOS {
 // route. The probes are made on first use, on the main thread, and stay scheduled for the process;
 // every change they report raises one process-wide Changed event (no sender, no flags).
 class ReachabilityHelper {
-  public:
+public:
     using Flags = Platform::ReachabilityFlags;
     using ChangedHandler = std::function<void(const void* sender)>;
 
@@ -36,7 +36,7 @@ class ReachabilityHelper {
     static NetworkStatus InternetConnectionStatus();
     static NetworkStatus LocalWifiConnectionStatus();
 
-  private:
+private:
     static std::shared_ptr<Platform::ReachabilityProbe> Schedule(
         std::shared_ptr<Platform::ReachabilityProbe> probe);
     static bool ReadAvailability(const std::shared_ptr<Platform::ReachabilityProbe>& probe, Flags& flags);

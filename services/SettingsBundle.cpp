@@ -16,7 +16,8 @@ nlohmann::json SettingsBundle::LoadSpecifiers() {
     const auto root = Platform::PropertyList::ReadFile(*path);
     const auto it = root.find("PreferenceSpecifiers");
     if (!root.is_object() || it == root.end() || !it->is_array()) {
-        throw Platform::Error("the Settings bundle has no PreferenceSpecifiers array", "NullReferenceException");
+        throw Platform::Error("the Settings bundle has no PreferenceSpecifiers array",
+                              "NullReferenceException");
     }
     return *it;
 }

@@ -33,6 +33,8 @@ void StringSetting::LoadDefault() {
         {{Texts::StringSettingKey, Value ? nlohmann::json(*Value) : nlohmann::json(nullptr)}});
 }
 
-void StringSetting::Load() { Value = Platform::UserDefaults::Standard().StringForKey(Texts::StringSettingKey); }
+void StringSetting::Load() {
+    Value = Platform::UserDefaults::Standard().StringForKey(Texts::StringSettingKey);
+}
 
 }  // namespace Tessrin::IOS

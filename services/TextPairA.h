@@ -1,25 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
-#include "services/RecordJson.h"
+#include "services/ReferencePair.h"
 
 namespace Tessrin::IOS {
 
 // A pair of back-end values. Declared for the back-end interface; the application neither fills nor reads it.
-// A value member holds any JSON value, null for nothing.
-struct TextPairA {
-    nlohmann::json First;
-    nlohmann::json Second;
-};
-
-inline void to_json(nlohmann::json& json, const TextPairA& r) {
-    json = {{"first", r.First}, {"second", r.Second}};
-}
-
-inline void from_json(const nlohmann::json& json, TextPairA& r) {
-    r.First = RecordJson::ReadReference(json, "first");
-    r.Second = RecordJson::ReadReference(json, "second");
-}
+struct TextPairA : ReferencePair {};
 
 }  // namespace Tessrin::IOS

@@ -1,25 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
-#include "services/RecordJson.h"
+#include "services/ReferencePair.h"
 
 namespace Tessrin::IOS {
 
-// A second pair of back-end values. Declared for the back-end interface; the application neither fills nor
-// reads it. A value member holds any JSON value, null for nothing.
-struct TextPairB {
-    nlohmann::json First;
-    nlohmann::json Second;
-};
-
-inline void to_json(nlohmann::json& json, const TextPairB& r) {
-    json = {{"first", r.First}, {"second", r.Second}};
-}
-
-inline void from_json(const nlohmann::json& json, TextPairB& r) {
-    r.First = RecordJson::ReadReference(json, "first");
-    r.Second = RecordJson::ReadReference(json, "second");
-}
+// A second pair of back-end values, a record of its own. Declared for the back-end interface; the
+// application neither fills nor reads it.
+struct TextPairB : ReferencePair {};
 
 }  // namespace Tessrin::IOS

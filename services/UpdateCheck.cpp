@@ -1,55 +1,22 @@
 #include "services/UpdateCheck.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/TextUtil.h"
 #include "resources/Texts.h"
 
 namespace Tessrin::IOS {
 namespace {
 
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    if (separator.empty()) {
-        parts.push_back(text);
-        return parts;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = text.find(separator, start);
-        if (at == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-}
+using Platform::TextUtil::ReplaceAll;
+using Platform::TextUtil::Split;
+using Platform::TextUtil::Trim;
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) {
-        return;
-    }
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::optional<bool> ParseFlag(std::string field) {
-    std::transform(field.begin(), field.end(), field.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+std::optional<bool> ParseFlag(const std::string& text) {
+    std::string field = Platform::TextUtil::ToLowerAscii(text);
     ReplaceAll(field, Texts::FlagAliasText, Texts::FlagAliasReplacement);
     ReplaceAll(field, Texts::KitScannerType, Texts::FlagAliasReplacement2);
     field = Trim(field);
@@ -97,7 +64,8 @@ UpdateCheck& UpdateCheck::Instance() {
     return instance;
 }
 
-std::int32_t UpdateCheck::GetUpdateMode(const std::string& versionText, const std::string& currentVersion) const {
+std::int32_t UpdateCheck::GetUpdateMode(const std::string& versionText,
+                                        const std::string& currentVersion) const {
     if (versionText.empty()) {
         return kNoUpdate;
     }

@@ -2,6 +2,7 @@
 
 #include "notifications/PushHandler.h"
 #include "notifications/PushRegistrationManager.h"
+#include "platform/core/NoDestructor.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/PushService.h"
@@ -26,8 +27,10 @@ std::optional<std::string> AppDelegate::PendingUrl;
 bool AppDelegate::LinkPending = false;
 std::optional<std::string> AppDelegate::ProximityApiKey;
 bool AppDelegate::SecondSwitchOn = false;
-// Deliberately never freed (see the declaration).
-std::shared_ptr<Platform::Window>& AppDelegate::Window = *new std::shared_ptr<Platform::Window>();
+namespace {
+Platform::NoDestructor<std::shared_ptr<Platform::Window>> windowHolder;
+}  // namespace
+std::shared_ptr<Platform::Window>& AppDelegate::Window = *windowHolder;
 
 namespace {
 
@@ -100,12 +103,14 @@ void AppDelegate::RequestNotificationAuthorization() {
     Platform::UserNotificationCenter::Current().RequestAuthorization(kAuthorizationAlert, handler);
 }
 
-void AppDelegate::ApplyUserAgent() { Platform::Spawn(ApplyUserAgentAsync()); }
+void AppDelegate::ApplyUserAgent() {
+    Platform::Spawn(ApplyUserAgentAsync());
+}
 
 Platform::Task<void> AppDelegate::ApplyUserAgentAsync() {
     // Held by this frame only, so it is released however the step ends.
-    const auto probe = std::make_shared<Platform::WebView>(Platform::Rect{},
-                                                           std::make_shared<Platform::WebViewConfiguration>());
+    const auto probe = std::make_shared<Platform::WebView>(
+        Platform::Rect{}, std::make_shared<Platform::WebViewConfiguration>());
     const auto result = co_await probe->EvaluateJavaScript(Texts::UserAgentScript);
     if (!result.text) {
         throw Platform::Error("the user-agent script gave no text");
@@ -116,8 +121,12 @@ Platform::Task<void> AppDelegate::ApplyUserAgentAsync() {
     Platform::UserDefaults::Standard().RegisterDefaults({{Texts::UserAgentDefaultsKey, extended}});
 }
 
-void AppDelegate::ResetBadge() { Platform::Application::Shared().SetIconBadgeNumber(-1); }
+void AppDelegate::ResetBadge() {
+    Platform::Application::Shared().SetIconBadgeNumber(-1);
+}
 
-void AppDelegate::LoadStringSetting() { StringSetting::Load(); }
+void AppDelegate::LoadStringSetting() {
+    StringSetting::Load();
+}
 
 }  // namespace Tessrin::IOS

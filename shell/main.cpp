@@ -61,7 +61,7 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 // For scripts and tests: once the first portal page (or the offline page) is up and has settled,
 // saves a picture of the window if asked and ends the application.
 class FirstPageWatch {
-  public:
+public:
     FirstPageWatch(Platform::Desktop::DesktopBackend& backend, std::string screenshot,
                    Platform::Duration timeout)
         : backend_(backend), screenshot_(std::move(screenshot)) {
@@ -75,7 +75,7 @@ class FirstPageWatch {
 
     int ExitCode() const { return exitCode_; }
 
-  private:
+private:
     static bool PageShown() {
         using Tessrin::IOS::Views::TessrinWkController;
         const auto& overlay = TessrinWkController::LaunchOverlay;
@@ -115,6 +115,53 @@ class FirstPageWatch {
     int exitCode_ = 0;
 };
 
+// For scripts and tests: ends the application after a time, or sooner once the shared web view has
+// finished a page whose address contains untilUrl (then it exits 0, else 3 when untilUrl was given).
+class RunWatch {
+public:
+    RunWatch(Platform::Desktop::DesktopBackend& backend, Platform::Duration limit, std::string untilUrl)
+        : backend_(backend), untilUrl_(std::move(untilUrl)), exitCode_(untilUrl_.empty() ? 0 : 3) {
+        auto& loop = backend_.Loop();
+        deadline_ = loop.PostAfter(limit, [this] {
+            if (exitCode_ != 0) {
+                std::cerr << "TessrinApp: no page at " << untilUrl_ << " was finished in time\n";
+            }
+            Finish();
+        });
+        if (!untilUrl_.empty()) {
+            poll_ = loop.StartRepeating(std::chrono::milliseconds(100), [this] { Check(); });
+        }
+    }
+
+    int ExitCode() const { return exitCode_; }
+
+private:
+    void Check() {
+        const auto& web = Tessrin::IOS::Views::TessrinWkController::SharedWebView;
+        if (!web || web->IsLoading() || web->Url().value_or("").find(untilUrl_) == std::string::npos) {
+            return;
+        }
+        exitCode_ = 0;
+        poll_->Invalidate();
+        // Decisions the page still has in flight are answered before the end.
+        backend_.Loop().PostAfter(std::chrono::milliseconds(500), [this] { Finish(); });
+    }
+
+    void Finish() {
+        if (poll_) {
+            poll_->Invalidate();
+        }
+        deadline_->Invalidate();
+        backend_.Loop().Quit();
+    }
+
+    Platform::Desktop::DesktopBackend& backend_;
+    std::string untilUrl_;
+    std::shared_ptr<Platform::Timer> poll_;
+    std::shared_ptr<Platform::Timer> deadline_;
+    int exitCode_;
+};
+
 int RunDesktop(int argc, char** argv) {
     Platform::Desktop::DesktopBackend backend;
     const std::string screenshot = OptionValue(argc, argv, "--screenshot");
@@ -124,7 +171,15 @@ int RunDesktop(int argc, char** argv) {
         const auto timeout = std::chrono::seconds(seconds.empty() ? 60 : std::stoi(seconds));
         watch = std::make_unique<FirstPageWatch>(backend, screenshot, timeout);
     }
+    std::unique_ptr<RunWatch> run;
+    if (const std::string seconds = OptionValue(argc, argv, "--run-for"); !seconds.empty()) {
+        run = std::make_unique<RunWatch>(backend, std::chrono::seconds(std::stoi(seconds)),
+                                         OptionValue(argc, argv, "--until-url"));
+    }
     const int result = Tessrin::IOS::Program::Main(argc, argv);
+    if (run && run->ExitCode() != 0) {
+        return run->ExitCode();
+    }
     return watch ? watch->ExitCode() : result;
 }
 #endif

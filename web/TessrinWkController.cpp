@@ -8,6 +8,7 @@
 #include "platform/core/Error.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TextUtil.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
@@ -17,7 +18,6 @@
 #include "services/ReachabilityHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/ContainerColors.h"
-#include "web/LowerCase.h"
 
 namespace Tessrin::IOS::Views {
 
@@ -33,6 +33,9 @@ std::mutex TessrinWkController::SyncRoot;
 bool TessrinWkController::RequestPending = false;
 
 namespace {
+
+using Platform::TextUtil::Contains;
+using Platform::TextUtil::ToLowerAscii;
 
 constexpr double kToastAlpha = 0.5;
 constexpr int kUnlimitedLines = 0;
@@ -204,8 +207,7 @@ void TessrinWkController::ChooseLaunchImages() {
             const auto size = image->GetSize();
             if (portrait) {
                 const std::string orientation = entry.at(Texts::LaunchImageOrientationKey).get<std::string>();
-                if (size == windowSize &&
-                    deviceOrientation.find(ToLowerAscii(orientation)) != std::string::npos) {
+                if (size == windowSize && Contains(deviceOrientation, ToLowerAscii(orientation))) {
                     PortraitLaunchImage = image;
                 }
             } else if (size.width >= viewWidth) {
@@ -252,7 +254,8 @@ void TessrinWkController::ReloadWebView() {
 }
 
 double TessrinWkController::ScaleFontWidth(double value) {
-    return value / 375 * ApplicationWindow().Frame().width;
+    // The design width's scale, with no orientation test (unlike ScaleFont).
+    return ScaleWidth(value);
 }
 
 void TessrinWkController::OnReachabilityChanged(const void* /*sender*/) {

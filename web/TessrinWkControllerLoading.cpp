@@ -6,6 +6,7 @@
 #include "platform/core/Error.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/TextUtil.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebsiteDataStore.h"
@@ -18,13 +19,15 @@
 #include "shell/AppDelegate.h"
 #include "web/ActivityIndicator.h"
 #include "web/ContainerColors.h"
-#include "web/LowerCase.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
 namespace Tessrin::IOS::Views {
 
 namespace {
+
+using Platform::TextUtil::Contains;
+using Platform::TextUtil::ToLowerAscii;
 
 constexpr int kFlexibleWidthAndHeight = 18;
 constexpr auto kLoadTimerInterval = std::chrono::seconds(60);
@@ -34,10 +37,6 @@ constexpr int kDefaultLineBreak = -1;
 
 void ReportError(const std::string& message) {
     AnalyticsManager::Instance().LogError(message);
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 Platform::WebView& RequireWebView() {

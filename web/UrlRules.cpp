@@ -1,32 +1,24 @@
 #include "web/UrlRules.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
 #include "resources/Texts.h"
 
 namespace Tessrin::IOS {
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
+using Platform::TextUtil::Contains;
+using Platform::TextUtil::ToLowerAscii;
 
 std::vector<std::string> LowerAll(const std::vector<std::string>& texts) {
     std::vector<std::string> lower;
     lower.reserve(texts.size());
     for (const auto& text : texts) {
-        lower.push_back(Lower(text));
+        lower.push_back(ToLowerAscii(text));
     }
     return lower;
-}
-
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
 }
 
 bool ContainsAny(std::string_view text, const std::vector<std::string>& parts) {
@@ -53,7 +45,7 @@ std::string_view FileExtension(std::string_view path) {
 
 bool PathEquals(std::string_view url, const std::string& path) noexcept {
     try {
-        return Lower(Platform::Uri(std::string(url)).AbsolutePath()) == path;
+        return ToLowerAscii(Platform::Uri(std::string(url)).AbsolutePath()) == path;
     } catch (...) {
         return false;
     }
@@ -125,10 +117,10 @@ struct UrlRules::Statics {
         lowerExternalLinks = LowerAll(externalLinks);
         lowerDownloadExtensions = LowerAll(downloadExtensions);
         lowerInAppLinks = LowerAll(inAppLinks);
-        lowerMarker1 = Lower(downloadMarker1);
-        lowerMarker2 = Lower(downloadMarker2);
-        lowerMarker3 = Lower(downloadMarker3);
-        lowerMarker4 = Lower(downloadMarker4);
+        lowerMarker1 = ToLowerAscii(downloadMarker1);
+        lowerMarker2 = ToLowerAscii(downloadMarker2);
+        lowerMarker3 = ToLowerAscii(downloadMarker3);
+        lowerMarker4 = ToLowerAscii(downloadMarker4);
     }
 };
 
@@ -207,7 +199,7 @@ bool UrlRules::HasPageG(std::string_view url, std::string_view baseUrl) noexcept
 }
 
 std::string UrlRules::ValueForMarkers(std::string_view text) {
-    const std::string lower = Lower(text);
+    const std::string lower = ToLowerAscii(text);
     const bool selector = Contains(lower, Texts::SelectorMarker);
     const bool host = Contains(lower, Texts::HostMarker1);
     if (selector && host) {
@@ -220,7 +212,7 @@ std::string UrlRules::ValueForMarkers(std::string_view text) {
 }
 
 std::string UrlRules::ValueForHost(std::string_view text) {
-    const std::string lower = Lower(text);
+    const std::string lower = ToLowerAscii(text);
     if (Contains(lower, Texts::HostMarker1)) {
         return Texts::HostValue1;
     }
@@ -246,7 +238,7 @@ int UrlRules::ClassifyLink(const std::string& url, bool& indicatorFlag) {
     // 1. Parse first: a relative or malformed URL fails before any rule.
     const Platform::Uri uri(url);
     const std::string hostAndPath = uri.Host() + uri.PathAndQuery();
-    const std::string lowerUrl = Lower(url);
+    const std::string lowerUrl = ToLowerAscii(url);
     indicatorFlag = true;
 
     // 2. Return-URL markers, on the URL as given.
@@ -267,7 +259,7 @@ int UrlRules::ClassifyLink(const std::string& url, bool& indicatorFlag) {
         return kDownload;
     }
     // 5. Download extensions of the path's file name (a query never counts).
-    if (const std::string extension = Lower(FileExtension(uri.AbsolutePath())); !extension.empty()) {
+    if (const std::string extension = ToLowerAscii(FileExtension(uri.AbsolutePath())); !extension.empty()) {
         const auto& extensions = rules.lowerDownloadExtensions;
         if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
             return kDownload;
@@ -278,9 +270,9 @@ int UrlRules::ClassifyLink(const std::string& url, bool& indicatorFlag) {
         return kHandledInApp;
     }
     // 7 and 8. Links for the system.
-    const std::string lowerHost = Lower(uri.Host());
+    const std::string lowerHost = ToLowerAscii(uri.Host());
     if (Contains(lowerHost, Texts::ExternalHostText1) || Contains(lowerHost, Texts::ExternalHostText2) ||
-        ContainsAny(Lower(hostAndPath), rules.lowerExternalLinks)) {
+        ContainsAny(ToLowerAscii(hostAndPath), rules.lowerExternalLinks)) {
         indicatorFlag = false;
         return kOpenInSystem;
     }

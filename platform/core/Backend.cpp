@@ -36,7 +36,9 @@ Backend& Backend::Current() {
     return *CurrentBackend();
 }
 
-bool Backend::IsInstalled() { return CurrentBackend() != nullptr; }
+bool Backend::IsInstalled() {
+    return CurrentBackend() != nullptr;
+}
 
 void Backend::ProvideErased(std::type_index type, std::shared_ptr<void> service) {
     const std::lock_guard lock(services_->mutex);
@@ -63,12 +65,20 @@ std::shared_ptr<void> Backend::SharedErased(std::type_index type) const {
     return it == services_->byType.end() ? nullptr : it->second;
 }
 
-void UseBackend(Backend* backend) { CurrentBackend() = backend; }
+void UseBackend(Backend* backend) {
+    CurrentBackend() = backend;
+}
 
-MainLoop& MainLoop::Current() { return Backend::Current().Loop(); }
+MainLoop& MainLoop::Current() {
+    return Backend::Current().Loop();
+}
 
-bool MainLoop::IsInstalled() { return Backend::IsInstalled(); }
+bool MainLoop::IsInstalled() {
+    return Backend::IsInstalled();
+}
 
-void RunOnWorker(std::function<void()> work) { Backend::Current().RunOnWorker(std::move(work)); }
+void RunOnWorker(std::function<void()> work) {
+    Backend::Current().RunOnWorker(std::move(work));
+}
 
 }  // namespace Platform

@@ -30,7 +30,8 @@ public:
     // Throws Error naming the service when the backend has none ("no camera", say).
     template <typename Service>
     static Service& Get() {
-        return *static_cast<Service*>(Current().GetErased(std::type_index(typeid(Service)), typeid(Service).name()));
+        return *static_cast<Service*>(
+            Current().GetErased(std::type_index(typeid(Service)), typeid(Service).name()));
     }
 
     // The shared instance itself, for callers that keep it.

@@ -20,11 +20,16 @@ Console::Sink& ExtraSink() {
 
 void Console::WriteLine(std::string_view line) {
     const std::string text(line);
-    const std::lock_guard lock(ConsoleMutex());
-    std::fprintf(stdout, "%s\n", text.c_str());
-    std::fflush(stdout);
-    if (ExtraSink()) {
-        ExtraSink()(text);
+    Sink sink;
+    {
+        const std::lock_guard lock(ConsoleMutex());
+        std::fprintf(stdout, "%s\n", text.c_str());
+        std::fflush(stdout);
+        sink = ExtraSink();
+    }
+    // Called outside the lock: a sink may itself write to the console.
+    if (sink) {
+        sink(text);
     }
 }
 

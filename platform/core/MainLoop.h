@@ -38,7 +38,6 @@ public:
 
     // Seconds since the loop started, on the loop's clock (virtual in the simulation).
     virtual Duration Now() const = 0;
-
 };
 
 // Runs work on a worker thread (desktop: a small pool; sim: a queue the test drains).

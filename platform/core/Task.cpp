@@ -6,7 +6,9 @@
 
 namespace Platform::detail {
 
-bool OnMainThread() { return MainLoop::IsInstalled() && MainLoop::Current().IsMainThread(); }
+bool OnMainThread() {
+    return MainLoop::IsInstalled() && MainLoop::Current().IsMainThread();
+}
 
 void ScheduleResume(std::coroutine_handle<> handle, bool onMainThread) {
     if (!Backend::IsInstalled()) {

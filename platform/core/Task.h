@@ -183,7 +183,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-inline Task<void> CompletedTask() { return Task<void>::FromResult(detail::Unit{}); }
+inline Task<void> CompletedTask() {
+    return Task<void>::FromResult(detail::Unit{});
+}
 
 // The producer side of a task that something outside a coroutine completes (an alert tap, a reply).
 template <typename T = void>
@@ -194,15 +196,10 @@ public:
     Task<T> GetTask() const { return Task<T>(state_); }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    bool TrySetResult(U value) {
-        return state_->TrySetValue(std::move(value));
-    }
+    requires(!std::is_void_v<U>) bool TrySetResult(U value) { return state_->TrySetValue(std::move(value)); }
     template <typename U = T>
-        requires std::is_void_v<U>
-    bool TrySetResult() {
-        return state_->TrySetValue(detail::Unit{});
-    }
+    requires std::is_void_v<U>
+    bool TrySetResult() { return state_->TrySetValue(detail::Unit{}); }
     bool TrySetException(std::exception_ptr error) { return state_->TrySetError(std::move(error)); }
 
 private:

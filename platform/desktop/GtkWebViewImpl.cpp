@@ -2,6 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/desktop/GlibMainLoop.h"
@@ -51,13 +55,35 @@ NavigationAction ToAction(WebKitNavigationAction* action, bool newWindow) {
     return result;
 }
 
+// With TESSRIN_TRACE_DECISIONS=1 each decision asked of the delegate and its fate is one console line
+// ("decision-asked ID URL", "decision-answered ID allow|cancel", "decision-dropped ID"), so a script
+// can check that every navigation was answered exactly once.
+bool TraceDecisions() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("TESSRIN_TRACE_DECISIONS");
+        return value != nullptr && std::string_view(value) == "1";
+    }();
+    return enabled;
+}
+
+std::uint64_t NextDecisionId() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 // One engine decision, kept until our handler answers it. Dropped unanswered, the DecisionHandler
 // has already cancelled it; at process exit the engine is left alone.
 class PendingDecision {
 public:
-    PendingDecision(WebKitPolicyDecision* decision, std::weak_ptr<void> alive)
-        : decision_(WEBKIT_POLICY_DECISION(g_object_ref(decision))), alive_(std::move(alive)) {}
+    // traceId 0: not traced.
+    PendingDecision(WebKitPolicyDecision* decision, std::weak_ptr<void> alive, std::uint64_t traceId)
+        : decision_(WEBKIT_POLICY_DECISION(g_object_ref(decision))),
+          alive_(std::move(alive)),
+          traceId_(traceId) {}
     ~PendingDecision() {
+        if (traceId_ != 0 && !answered_) {
+            Console::WriteLine("decision-dropped " + std::to_string(traceId_));
+        }
         if (!alive_.expired()) {
             g_object_unref(decision_);
         }
@@ -66,6 +92,11 @@ public:
     PendingDecision& operator=(const PendingDecision&) = delete;
 
     void Answer(NavigationPolicy policy) {
+        answered_ = true;
+        if (traceId_ != 0) {
+            Console::WriteLine("decision-answered " + std::to_string(traceId_) +
+                               (policy == NavigationPolicy::Allow ? " allow" : " cancel"));
+        }
         if (alive_.expired()) {
             return;
         }
@@ -79,6 +110,8 @@ public:
 private:
     WebKitPolicyDecision* decision_;
     std::weak_ptr<void> alive_;
+    std::uint64_t traceId_;
+    bool answered_ = false;
 };
 
 // A page's alert or confirm. Answered inside the engine's signal it is settled there; otherwise it
@@ -338,7 +371,11 @@ bool GtkWebViewImpl::DecidePolicy(WebKitPolicyDecision* decision, bool newWindow
     WebKitNavigationAction* engineAction =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const NavigationAction action = ToAction(engineAction, newWindow);
-    auto pending = std::make_shared<PendingDecision>(decision, alive_);
+    const std::uint64_t traceId = TraceDecisions() ? NextDecisionId() : 0;
+    if (traceId != 0) {
+        Console::WriteLine("decision-asked " + std::to_string(traceId) + " " + action.request.url);
+    }
+    auto pending = std::make_shared<PendingDecision>(decision, alive_, traceId);
     DecisionHandler handler(action.request.url,
                             [pending](NavigationPolicy policy) { pending->Answer(policy); });
     GlibMainLoop::Guarded([&] { delegate->DecidePolicy(owner_, action, std::move(handler)); });

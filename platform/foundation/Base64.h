@@ -10,7 +10,7 @@ namespace Platform {
 
 // Standard Base64 with padding (RFC 4648, no line breaks).
 class Base64 {
-  public:
+public:
     static std::string Encode(const std::vector<std::uint8_t>& bytes);
     static std::string Encode(std::string_view bytes);
 

@@ -13,7 +13,9 @@ Bundle::Bundle(std::string resourcesFolder) : folder_(std::move(resourcesFolder)
                                               : nlohmann::json::object();
 }
 
-Bundle& Bundle::Main() { return Backend::Get<Bundle>(); }
+Bundle& Bundle::Main() {
+    return Backend::Get<Bundle>();
+}
 
 std::optional<nlohmann::json> Bundle::ObjectForInfoDictionaryKey(const std::string& key) const {
     if (const auto it = info_.find(key); it != info_.end()) {

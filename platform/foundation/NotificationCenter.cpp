@@ -4,7 +4,9 @@
 
 namespace Platform {
 
-NotificationCenter& NotificationCenter::Default() { return Backend::Get<NotificationCenter>(); }
+NotificationCenter& NotificationCenter::Default() {
+    return Backend::Get<NotificationCenter>();
+}
 
 Event<const Notification&>& NotificationCenter::EventFor(const std::string& name) {
     const std::lock_guard lock(mutex_);
@@ -24,6 +26,8 @@ void NotificationCenter::Post(const std::string& name, nlohmann::json userInfo) 
     EventFor(name).Raise(Notification{name, std::move(userInfo)});
 }
 
-std::size_t NotificationCenter::ObserverCount(const std::string& name) { return EventFor(name).Count(); }
+std::size_t NotificationCenter::ObserverCount(const std::string& name) {
+    return EventFor(name).Count();
+}
 
 }  // namespace Platform

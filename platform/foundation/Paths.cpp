@@ -14,6 +14,8 @@ Paths::Paths(std::string localApplicationData, std::string preferences, std::str
     std::filesystem::create_directories(preferences_);
 }
 
-const Paths& Paths::Current() { return Backend::Get<Paths>(); }
+const Paths& Paths::Current() {
+    return Backend::Get<Paths>();
+}
 
 }  // namespace Platform

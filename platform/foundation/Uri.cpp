@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/core/Error.h"
+#include "platform/foundation/TextUtil.h"
 
 namespace Platform {
 namespace {
@@ -96,10 +97,7 @@ void Uri::ParseOpaque(const std::string& text, std::size_t colon) {
     if (rest.empty() || HasControlOrSpace(rest)) {
         throw NotAbsolute(text);
     }
-    scheme_ = text.substr(0, colon);
-    for (char& c : scheme_) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    scheme_ = TextUtil::ToLowerAscii(text.substr(0, colon));
     if (const auto hash = rest.find('#'); hash != std::string::npos) {
         fragment_ = rest.substr(hash + 1);
         rest.resize(hash);

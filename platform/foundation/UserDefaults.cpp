@@ -12,9 +12,13 @@
 
 namespace Platform {
 
-UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) { Load(); }
+UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
+    Load();
+}
 
-UserDefaults& UserDefaults::Standard() { return Backend::Get<UserDefaults>(); }
+UserDefaults& UserDefaults::Standard() {
+    return Backend::Get<UserDefaults>();
+}
 
 void UserDefaults::Load() {
     std::ifstream in(filePath_);
@@ -29,9 +33,13 @@ void UserDefaults::Load() {
     }
 }
 
-void UserDefaults::SetString(const std::string& key, const std::string& value) { SetValue(key, value); }
+void UserDefaults::SetString(const std::string& key, const std::string& value) {
+    SetValue(key, value);
+}
 
-void UserDefaults::SetInteger(const std::string& key, std::int64_t value) { SetValue(key, value); }
+void UserDefaults::SetInteger(const std::string& key, std::int64_t value) {
+    SetValue(key, value);
+}
 
 void UserDefaults::SetValue(const std::string& key, nlohmann::json value) {
     const std::lock_guard lock(mutex_);

@@ -12,7 +12,7 @@ struct ConnectivityChangedArgs {
 // The platform's view of network access. Levels follow the utility package's scale, of which only
 // internet access (4) means anything to the application.
 class ConnectivityService {
-  public:
+public:
     static constexpr int kNone = 0;
     static constexpr int kInternetAccess = 4;
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/foundation/TextUtil.h"
+
 namespace Platform {
 namespace {
 
@@ -198,11 +200,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* userData) {
     if (line.starts_with("HTTP/")) {
         headers.clear();  // a new response after a redirect or an interim reply
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        auto value = line.substr(colon + 1);
-        const auto first = value.find_first_not_of(" \t");
-        const auto last = value.find_last_not_of(" \t\r\n");
-        value = first == std::string_view::npos ? std::string_view() : value.substr(first, last - first + 1);
-        headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        headers.emplace_back(std::string(line.substr(0, colon)), TextUtil::Trim(line.substr(colon + 1)));
     }
     return size * count;
 }

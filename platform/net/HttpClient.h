@@ -77,7 +77,7 @@ struct UploadCompletedArgs {
 // Failures (transport, trust, cancellation, invalid URL) are thrown as Error with the type names
 // "WebException", "AuthenticationException", "OperationCanceledException" and "UriFormatException".
 class HttpClient {
-  public:
+public:
     HttpClient();
 
     // Process-wide, as the platform's certificate validation callback is.
@@ -110,7 +110,7 @@ class HttpClient {
     // Cancels the running and every later transfer of this client.
     void CancelAsync() const;
 
-  private:
+private:
     struct State;
     std::shared_ptr<State> state_;
 };

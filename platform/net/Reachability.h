@@ -24,7 +24,7 @@ inline constexpr ReachabilityFlags IsWwan = 0x40000;
 // scheduled, every change the backend reports reaches the callback through the main loop, never
 // inside the backend's own notification.
 class ReachabilityProbe : public std::enable_shared_from_this<ReachabilityProbe> {
-  public:
+public:
     using Callback = std::function<void(ReachabilityFlags)>;
 
     virtual ~ReachabilityProbe() = default;
@@ -38,18 +38,18 @@ class ReachabilityProbe : public std::enable_shared_from_this<ReachabilityProbe>
     void ScheduleOnMainLoop();
     bool IsScheduled() const { return scheduled_.load(); }
 
-  protected:
+protected:
     // Called by the backend, from any thread, when the target's flags changed.
     void ReportChange(ReachabilityFlags flags);
 
-  private:
+private:
     std::shared_ptr<const Callback> callback_;
     std::atomic<bool> scheduled_ = false;
 };
 
 // The network-reachability service of the platform: makes probes.
 class Reachability {
-  public:
+public:
     using Address = std::array<std::uint8_t, 4>;
 
     virtual ~Reachability() = default;

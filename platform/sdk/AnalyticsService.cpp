@@ -4,6 +4,8 @@
 
 namespace Platform {
 
-AnalyticsService& AnalyticsService::Shared() { return Backend::Get<AnalyticsService>(); }
+AnalyticsService& AnalyticsService::Shared() {
+    return Backend::Get<AnalyticsService>();
+}
 
 }  // namespace Platform

@@ -4,6 +4,8 @@
 
 namespace Platform {
 
-PushService& PushService::Shared() { return Backend::Get<PushService>(); }
+PushService& PushService::Shared() {
+    return Backend::Get<PushService>();
+}
 
 }  // namespace Platform

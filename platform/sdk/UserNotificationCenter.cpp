@@ -4,6 +4,8 @@
 
 namespace Platform {
 
-UserNotificationCenter& UserNotificationCenter::Current() { return Backend::Get<UserNotificationCenter>(); }
+UserNotificationCenter& UserNotificationCenter::Current() {
+    return Backend::Get<UserNotificationCenter>();
+}
 
 }  // namespace Platform

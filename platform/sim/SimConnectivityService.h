@@ -6,7 +6,7 @@ namespace Platform::Sim {
 
 // Network access as the test sets it; starts with internet access.
 class SimConnectivityService final : public ConnectivityService {
-  public:
+public:
     int NetworkAccess() const override { return access_; }
 
     // Changes the level and raises the changed event, as the platform would.
@@ -17,7 +17,7 @@ class SimConnectivityService final : public ConnectivityService {
     // Changes the level without an event (a stale reading).
     void SetNetworkAccessQuietly(int access) { access_ = access; }
 
-  private:
+private:
     int access_ = kInternetAccess;
 };
 

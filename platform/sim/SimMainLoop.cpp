@@ -38,9 +38,13 @@ std::shared_ptr<Timer> SimMainLoop::StartRepeating(Duration interval, std::funct
     return timer;
 }
 
-bool SimMainLoop::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+bool SimMainLoop::IsMainThread() const {
+    return std::this_thread::get_id() == mainThread_;
+}
 
-void SimMainLoop::Run() { RunUntilIdle(); }
+void SimMainLoop::Run() {
+    RunUntilIdle();
+}
 
 Duration SimMainLoop::Now() const {
     const std::lock_guard lock(mutex_);

@@ -5,7 +5,7 @@
 namespace Platform::Sim {
 
 class SimReachability::Probe final : public ReachabilityProbe {
-  public:
+public:
     Probe(const SimReachability& owner, std::string target) : owner_(owner), target_(std::move(target)) {}
 
     std::optional<ReachabilityFlags> Flags() const override {
@@ -16,7 +16,7 @@ class SimReachability::Probe final : public ReachabilityProbe {
     const std::string& Target() const { return target_; }
     void Changed(ReachabilityFlags flags) { ReportChange(flags); }
 
-  private:
+private:
     const SimReachability& owner_;
     std::string target_;
 };

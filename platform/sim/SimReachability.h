@@ -13,7 +13,7 @@ namespace Platform::Sim {
 // Reachability as the test scripts it. Targets are named by host name or dotted address
 // ("169.254.0.0", "0.0.0.0"); a target nobody set reads as flags 0.
 class SimReachability final : public Reachability {
-  public:
+public:
     static constexpr const char* kAdHocTarget = "169.254.0.0";
     static constexpr const char* kDefaultRouteTarget = "0.0.0.0";
 
@@ -33,7 +33,7 @@ class SimReachability final : public Reachability {
     // Recorded: the targets of every probe made, in order.
     const std::vector<std::string>& CreatedProbes() const { return created_; }
 
-  private:
+private:
     class Probe;
 
     std::shared_ptr<ReachabilityProbe> Create(const std::string& target);

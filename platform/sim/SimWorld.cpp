@@ -36,7 +36,8 @@ SimWorld::SimWorld(SimOptions options)
       notifications_(std::make_shared<SimUserNotificationCenter>()),
       alerts_(std::make_shared<SimAlertPresenter>()),
       web_(std::make_shared<SimWebEngine>()) {
-    const std::string resources = options.resourcesFolder.empty() ? TESSRIN_RESOURCES_DIR : options.resourcesFolder;
+    const std::string resources =
+        options.resourcesFolder.empty() ? TESSRIN_RESOURCES_DIR : options.resourcesFolder;
     paths_ = std::make_shared<Paths>(root_ + "/data", root_ + "/preferences", resources);
     Provide(paths_);
     Provide(std::make_shared<Bundle>(resources));
@@ -69,23 +70,45 @@ SimWorld::~SimWorld() {
     std::filesystem::remove_all(root_, ignored);
 }
 
-void SimWorld::RunOnWorker(std::function<void()> work) { workers_.push_back(std::move(work)); }
+void SimWorld::RunOnWorker(std::function<void()> work) {
+    const std::lock_guard lock(workersMutex_);
+    workers_.push_back(std::move(work));
+}
 
 bool SimWorld::RunOneWorker() {
-    if (workers_.empty()) {
-        return false;
+    std::function<void()> work;
+    {
+        const std::lock_guard lock(workersMutex_);
+        if (workers_.empty()) {
+            return false;
+        }
+        work = std::move(workers_.front());
+        workers_.pop_front();
     }
-    auto work = std::move(workers_.front());
-    workers_.pop_front();
     work();
     return true;
 }
 
-Application& SimWorld::App() { return Get<Application>(); }
-Device& SimWorld::GetDevice() { return Get<Device>(); }
-Screen& SimWorld::GetScreen() { return Get<Screen>(); }
-UserDefaults& SimWorld::Defaults() { return Get<UserDefaults>(); }
-PushService& SimWorld::Push() { return Get<PushService>(); }
+std::size_t SimWorld::PendingWorkers() const {
+    const std::lock_guard lock(workersMutex_);
+    return workers_.size();
+}
+
+Application& SimWorld::App() {
+    return Get<Application>();
+}
+Device& SimWorld::GetDevice() {
+    return Get<Device>();
+}
+Screen& SimWorld::GetScreen() {
+    return Get<Screen>();
+}
+UserDefaults& SimWorld::Defaults() {
+    return Get<UserDefaults>();
+}
+PushService& SimWorld::Push() {
+    return Get<PushService>();
+}
 
 void SimWorld::ReloadDefaults() {
     retiredDefaults_.push_back(defaults_);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ public:
     void RunUntilIdle() { loop_->RunUntilIdle(); }
     void AdvanceBy(Duration duration) { loop_->AdvanceBy(duration); }
     bool RunOneWorker();
-    std::size_t PendingWorkers() const { return workers_.size(); }
+    std::size_t PendingWorkers() const;
     // Worker work runs when the main loop is idle unless the test holds it.
     void HoldWorkers(bool hold) { holdWorkers_ = hold; }
 
@@ -85,8 +87,10 @@ public:
 private:
     std::string root_;
     std::unique_ptr<SimMainLoop> loop_;
+    // Work may be queued from any thread; it runs on the thread that drains the queue.
+    mutable std::mutex workersMutex_;
     std::deque<std::function<void()>> workers_;
-    bool holdWorkers_ = false;
+    std::atomic<bool> holdWorkers_ = false;
     std::shared_ptr<Paths> paths_;
     std::shared_ptr<SimAnalyticsService> analytics_;
     std::shared_ptr<SimUserNotificationCenter> notifications_;

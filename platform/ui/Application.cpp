@@ -6,7 +6,9 @@
 
 namespace Platform {
 
-Application& Application::Shared() { return Backend::Get<Application>(); }
+Application& Application::Shared() {
+    return Backend::Get<Application>();
+}
 
 void Application::SetStatusBarStyle(int style, bool animated) {
     statusBarStyle_ = style;
@@ -23,7 +25,9 @@ void Application::ObserveStatusBarOrientationChanges(
         observer);
 }
 
-void Application::SetStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+void Application::SetStatusBarHidden(bool hidden) {
+    statusBarHidden_ = hidden;
+}
 
 void Application::SetIconBadgeNumber(std::int64_t badge) {
     badge_ = badge;

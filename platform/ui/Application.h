@@ -29,8 +29,8 @@ public:
     static constexpr const char* kDidChangeStatusBarOrientationNotification =
         "ApplicationDidChangeStatusBarOrientationNotification";
     // The platform's static registration for that notification: the handler gets (sender, notification).
-    static void ObserveStatusBarOrientationChanges(std::function<void(const void*, const Notification&)> handler,
-                                                  const void* observer);
+    static void ObserveStatusBarOrientationChanges(
+        std::function<void(const void*, const Notification&)> handler, const void* observer);
     void SetStatusBarOrientation(int orientation) { statusBarOrientation_ = orientation; }
     Rect StatusBarFrame() const { return statusBarFrame_; }
     void SetStatusBarFrame(Rect frame) { statusBarFrame_ = frame; }
@@ -72,6 +72,7 @@ private:
 
 // The platform's application main: creates the delegate registered under delegateClassName, runs its
 // launch method and then the main loop. Returns when the loop ends.
-int ApplicationMain(int argc, char** argv, const char* principalClassName, const std::string& delegateClassName);
+int ApplicationMain(int argc, char** argv, const char* principalClassName,
+                    const std::string& delegateClassName);
 
 }  // namespace Platform

@@ -24,20 +24,27 @@ struct UserActivity {
 // The application's callbacks; each default does nothing.
 class ApplicationDelegate : public Object {
 public:
-    virtual bool FinishedLaunching(Application& /*application*/, const nlohmann::json& /*options*/) { return true; }
-    virtual bool ContinueUserActivity(Application& /*application*/, const UserActivity* /*activity*/) { return false; }
+    virtual bool FinishedLaunching(Application& /*application*/, const nlohmann::json& /*options*/) {
+        return true;
+    }
+    virtual bool ContinueUserActivity(Application& /*application*/, const UserActivity* /*activity*/) {
+        return false;
+    }
     virtual bool OpenUrl(Application& /*application*/, const std::string& /*url*/,
                          const nlohmann::json& /*options*/) {
         return false;
     }
     virtual void RegisteredForRemoteNotifications(Application& /*application*/,
                                                   const std::vector<unsigned char>& /*token*/) {}
-    virtual void FailedToRegisterForRemoteNotifications(Application& /*application*/, const Error& /*error*/) {}
-    virtual void ReceivedLocalNotification(Application& /*application*/, const nlohmann::json& /*notification*/) {}
+    virtual void FailedToRegisterForRemoteNotifications(Application& /*application*/,
+                                                        const Error& /*error*/) {}
+    virtual void ReceivedLocalNotification(Application& /*application*/,
+                                           const nlohmann::json& /*notification*/) {}
     // With a fetch-completion handler (0 new data, 1 no data, 2 failed).
     virtual void DidReceiveRemoteNotification(Application& /*application*/, const nlohmann::json* /*payload*/,
                                               std::function<void(int)> /*completion*/) {}
-    virtual void ReceivedRemoteNotification(Application& /*application*/, const nlohmann::json* /*payload*/) {}
+    virtual void ReceivedRemoteNotification(Application& /*application*/, const nlohmann::json* /*payload*/) {
+    }
     virtual void OnActivated(Application& /*application*/) {}
     virtual void DidEnterBackground(Application& /*application*/) {}
     virtual void WillEnterForeground(Application& /*application*/) {}

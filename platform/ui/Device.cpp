@@ -4,7 +4,9 @@
 
 namespace Platform {
 
-Device& Device::Current() { return Backend::Get<Device>(); }
+Device& Device::Current() {
+    return Backend::Get<Device>();
+}
 
 std::string Device::OrientationText() const {
     switch (orientation_) {

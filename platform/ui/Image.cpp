@@ -9,8 +9,8 @@ namespace Platform {
 namespace {
 
 std::uint32_t BigEndian32(const unsigned char* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-           std::uint32_t{bytes[3]};
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
 
 }  // namespace
@@ -26,7 +26,8 @@ std::shared_ptr<Image> Image::FromFile(const std::string& path) {
     if (!std::equal(kSignature.begin(), kSignature.end(), header.begin())) {
         return nullptr;
     }
-    const Size size{static_cast<double>(BigEndian32(&header[16])), static_cast<double>(BigEndian32(&header[20]))};
+    const Size size{static_cast<double>(BigEndian32(&header[16])),
+                    static_cast<double>(BigEndian32(&header[20]))};
     return std::make_shared<Image>(path, size);
 }
 

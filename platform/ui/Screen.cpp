@@ -4,6 +4,8 @@
 
 namespace Platform {
 
-Screen& Screen::Main() { return Backend::Get<Screen>(); }
+Screen& Screen::Main() {
+    return Backend::Get<Screen>();
+}
 
 }  // namespace Platform

@@ -63,6 +63,14 @@ void View::RemoveFromSuperview() {
     parent->NotifyChanged();
 }
 
+void View::InsertSubviewAtBack(const std::shared_ptr<View>& view) {
+    AddSubview(view);
+    if (!subviews_.empty() && subviews_.back() == view) {
+        std::rotate(subviews_.begin(), subviews_.end() - 1, subviews_.end());
+        NotifyChanged();
+    }
+}
+
 void View::BringSubviewToFront(const std::shared_ptr<View>& view) {
     const auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) {

@@ -37,6 +37,8 @@ public:
     void AddSubview(const std::shared_ptr<View>& view);
     void RemoveFromSuperview();
     void BringSubviewToFront(const std::shared_ptr<View>& view);
+    // Adds the view behind all current subviews.
+    void InsertSubviewAtBack(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& Subviews() const { return subviews_; }
     View* Superview() const { return superview_; }
     bool IsDescendantOf(const View& other) const;

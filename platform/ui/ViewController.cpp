@@ -20,7 +20,9 @@ const std::shared_ptr<View>& ViewController::GetView() {
     return view_;
 }
 
-void ViewController::LoadView() { view_ = std::make_shared<View>(Screen::Main().Bounds()); }
+void ViewController::LoadView() {
+    view_ = std::make_shared<View>(Screen::Main().Bounds());
+}
 
 Window* ViewController::GetWindow() const {
     for (View* v = view_.get(); v != nullptr; v = v->Superview()) {

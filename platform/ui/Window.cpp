@@ -5,7 +5,9 @@
 
 namespace Platform {
 
-void Window::SetRootViewController(std::shared_ptr<ViewController> controller) { root_ = std::move(controller); }
+void Window::SetRootViewController(std::shared_ptr<ViewController> controller) {
+    root_ = std::move(controller);
+}
 
 void Window::MakeKeyAndVisible() {
     auto& application = Application::Shared();
@@ -21,7 +23,9 @@ void Window::MakeKeyAndVisible() {
     LayoutNow();
 }
 
-bool Window::IsKeyWindow() const { return Application::Shared().KeyWindow() == this; }
+bool Window::IsKeyWindow() const {
+    return Application::Shared().KeyWindow() == this;
+}
 
 void Window::SetNeedsLayout() {
     if (layoutPending_) {

@@ -23,7 +23,9 @@ DecisionHandler& DecisionHandler::operator=(DecisionHandler&& other) noexcept {
     return *this;
 }
 
-DecisionHandler::~DecisionHandler() { Abandon(); }
+DecisionHandler::~DecisionHandler() {
+    Abandon();
+}
 
 void DecisionHandler::Abandon() {
     if (answered_ || !answer_) {

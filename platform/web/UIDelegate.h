@@ -25,9 +25,9 @@ public:
         completion(false);
     }
     // A page asks for a new window; return a web view made with the given configuration, or null to refuse.
-    virtual std::shared_ptr<WebView> CreateWebView(WebView& /*webView*/,
-                                                   const std::shared_ptr<WebViewConfiguration>& /*configuration*/,
-                                                   const NavigationAction& /*action*/) {
+    virtual std::shared_ptr<WebView> CreateWebView(
+        WebView& /*webView*/, const std::shared_ptr<WebViewConfiguration>& /*configuration*/,
+        const NavigationAction& /*action*/) {
         return nullptr;
     }
 };

@@ -5,7 +5,8 @@
 namespace Platform {
 
 WebView::WebView(Rect frame, std::shared_ptr<WebViewConfiguration> configuration)
-    : View(frame), configuration_(configuration ? std::move(configuration) : std::make_shared<WebViewConfiguration>()) {
+    : View(frame),
+      configuration_(configuration ? std::move(configuration) : std::make_shared<WebViewConfiguration>()) {
     impl_ = Backend::Get<WebEngine>().CreateWebView(*this, configuration_);
 }
 
@@ -27,14 +28,28 @@ void WebView::LoadData(const std::string& data, const std::string& mimeType, con
     impl_->LoadData(data, mimeType, encoding, baseUrl);
 }
 
-void WebView::StopLoading() { impl_->StopLoading(); }
-void WebView::GoBack() { impl_->GoBack(); }
-bool WebView::CanGoBack() const { return impl_->CanGoBack(); }
-void WebView::Reload() { impl_->Reload(); }
-bool WebView::IsLoading() const { return impl_->IsLoading(); }
-std::optional<std::string> WebView::Url() const { return impl_->Url(); }
+void WebView::StopLoading() {
+    impl_->StopLoading();
+}
+void WebView::GoBack() {
+    impl_->GoBack();
+}
+bool WebView::CanGoBack() const {
+    return impl_->CanGoBack();
+}
+void WebView::Reload() {
+    impl_->Reload();
+}
+bool WebView::IsLoading() const {
+    return impl_->IsLoading();
+}
+std::optional<std::string> WebView::Url() const {
+    return impl_->Url();
+}
 
-Task<JsResult> WebView::EvaluateJavaScript(const std::string& script) { return impl_->EvaluateJavaScript(script); }
+Task<JsResult> WebView::EvaluateJavaScript(const std::string& script) {
+    return impl_->EvaluateJavaScript(script);
+}
 
 void WebView::SetCustomUserAgent(const std::string& userAgent) {
     customUserAgent_ = userAgent;

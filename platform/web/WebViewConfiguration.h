@@ -25,7 +25,9 @@ public:
     const std::shared_ptr<ProcessPool>& GetProcessPool() const { return processPool_; }
     void SetProcessPool(std::shared_ptr<ProcessPool> pool) { processPool_ = std::move(pool); }
     const std::shared_ptr<WebPreferences>& Preferences() const { return preferences_; }
-    void SetPreferences(std::shared_ptr<WebPreferences> preferences) { preferences_ = std::move(preferences); }
+    void SetPreferences(std::shared_ptr<WebPreferences> preferences) {
+        preferences_ = std::move(preferences);
+    }
     // Null means the default store.
     const std::shared_ptr<WebsiteDataStore>& DataStore() const { return dataStore_; }
     void SetDataStore(std::shared_ptr<WebsiteDataStore> store) { dataStore_ = std::move(store); }

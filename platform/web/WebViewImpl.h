@@ -39,8 +39,8 @@ public:
 class WebEngine {
 public:
     virtual ~WebEngine() = default;
-    virtual std::unique_ptr<WebViewImpl> CreateWebView(WebView& owner,
-                                                       const std::shared_ptr<WebViewConfiguration>& configuration) = 0;
+    virtual std::unique_ptr<WebViewImpl> CreateWebView(
+        WebView& owner, const std::shared_ptr<WebViewConfiguration>& configuration) = 0;
 };
 
 }  // namespace Platform

@@ -1,18 +1,21 @@
 // The application itself on the desktop backend: the TessrinApp program against the local portal
 // program, each in its own process, as a user would run them.
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,9 +39,11 @@ int FreePort() {
 }
 
 // Runs a program with arguments; the child inherits the test's environment plus the extra entries.
+// Given an output file, its standard output and error go there.
 class Child {
 public:
-    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+          const std::string& outputFile = "") {
         std::vector<char*> argv;
         for (const auto& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -53,9 +58,17 @@ public:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!outputFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Child() { Stop(); }
 
@@ -93,6 +106,9 @@ protected:
         if (!Platform::Desktop::DesktopBackend::DisplayAvailable()) {
             GTEST_SKIP() << "no display: run under xvfb-run";
         }
+        // Under a virtual X server the engine's compositing leaves the window picture white; ctest sets
+        // this for the app too, and so does a direct run of the test program.
+        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 #ifndef TESSRIN_LOCAL_PORTAL_BINARY
         GTEST_SKIP() << "the local portal is not built";
 #endif
@@ -131,14 +147,27 @@ protected:
         return (root / "texts.json").string();
     }
 
-    int RunApp(const std::vector<std::string>& extraArguments) {
-        std::vector<std::string> arguments{TESSRIN_APP_BINARY, "--backend=desktop"};
+    // The app's exit code; what it printed is then in AppOutput().
+    int RunApp(const std::vector<std::string>& extraArguments, std::vector<std::string> arguments = {},
+               const std::vector<std::string>& extraEnvironment = {}) {
+        arguments.insert(arguments.end(), {TESSRIN_APP_BINARY, "--backend=desktop"});
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-        Child app(arguments, {"TESSRIN_TEXTS=" + TextsFile(), "XDG_DATA_HOME=" + (root / "data").string(),
-                              "XDG_CONFIG_HOME=" + (root / "config").string(),
-                              "XDG_CACHE_HOME=" + (root / "cache").string()});
+        std::vector<std::string> environment{
+            "TESSRIN_TEXTS=" + TextsFile(), "XDG_DATA_HOME=" + (root / "data").string(),
+            "XDG_CONFIG_HOME=" + (root / "config").string(), "XDG_CACHE_HOME=" + (root / "cache").string()};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        Child app(arguments, environment, (root / "app-output.txt").string());
         EXPECT_TRUE(app.Started());
         return app.Wait(std::chrono::seconds(45));
+    }
+
+    std::vector<std::string> AppOutput() const {
+        std::vector<std::string> lines;
+        std::ifstream in(root / "app-output.txt");
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
     }
 
     std::vector<nlohmann::json> AnalyticsEvents() const {
@@ -169,44 +198,147 @@ protected:
     std::unique_ptr<Child> portal;
 };
 
-std::size_t DistinctColours(const std::string& path) {
+// The share of the picture below its top bar that shows the portal page's own colours (its background
+// or its heading): a window with native views but no web content has none.
+double PortalColourShare(const std::string& path) {
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
     if (pixbuf == nullptr) {
         g_error_free(error);
         return 0;
     }
-    std::set<std::uint32_t> colours;
+    constexpr int kTop = 100;
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
     const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); y += 3) {
-        for (int x = 0; x < gdk_pixbuf_get_width(pixbuf); x += 3) {
+    std::size_t portal = 0;
+    std::size_t all = 0;
+    for (int y = kTop; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const guchar* p =
                 pixels + y * gdk_pixbuf_get_rowstride(pixbuf) + x * gdk_pixbuf_get_n_channels(pixbuf);
-            colours.insert((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
+            const std::uint32_t rgb = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+            portal += (rgb == 0xf4f7fa || rgb == 0x0b5394) ? 1 : 0;
+            ++all;
         }
     }
     g_object_unref(pixbuf);
-    return colours.size();
+    return all == 0 ? 0 : static_cast<double>(portal) / static_cast<double>(all);
 }
 
-TEST_F(AppLaunchTest, LaunchesToTheFirstPortalPageAndItsPictureIsNotBlank) {
+TEST_F(AppLaunchTest, LaunchesToTheFirstPortalPageAndItsPictureShowsThePage) {
     StartPortal();
     const auto picture = (root / "first-page.png").string();
     ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", "30"}), 0);
     ASSERT_TRUE(fs::exists(picture));
-    EXPECT_GT(DistinctColours(picture), 8U) << "the window picture is blank";
+    const double portalShare = PortalColourShare(picture);
+    fs::copy_file(picture, "/tmp/desk2/t-" + std::to_string(::getpid()) + ".png");  // TMPDBG
+    EXPECT_GT(portalShare, 0.25) << "the window picture shows no portal page";
     EXPECT_FALSE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "the offline page was shown";
 }
 
 TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
+    // Without a network the app knows at once (with one, a portal that does not answer meets the
+    // 120-second load watchdog instead). A network namespace of its own gives the app no routes.
+    if (std::system("unshare -n true > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cannot start the app without a network here (unshare -n)";
+    }
     // Texts that point at a port where nothing listens.
     {
         std::ofstream texts(TextsFile());
         texts << nlohmann::json{
             {"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(FreePort()) + "/portal/"}};
     }
-    ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", "30"}), 0);
+    ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", "30"}, {"/usr/bin/unshare", "-n"}),
+              0);
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "no offline page";
+}
+
+// A portal whose pages click their own links once loaded: an in-page link then a link out, a page with
+// a frame whose link is clicked, and a script navigation to the last page.
+void ServeLinkWalk(E2E::LoopbackServer& server) {
+    const auto page = [](const std::string& title, const std::string& body, const std::string& onLoad) {
+        return "<!DOCTYPE html><html><head><title>" + title + "</title><script>window.onload = () => {" +
+               onLoad + "};</script></head><body><h1 id=\"top\">" + title + "</h1>" + body + "</body></html>";
+    };
+    const auto serve = [&server](const std::string& path, const std::string& html) {
+        server.Routes().Get(path, [html](const httplib::Request&, httplib::Response& response) {
+            response.set_content(html, "text/html");
+        });
+    };
+    const std::string clickNext = "setTimeout(() => document.getElementById('next').click(), 100);";
+    serve("/portal/",
+          page("walk-1", "<a id=\"part\" href=\"#part\">part</a> <a id=\"next\" href=\"walk/2\">next</a>",
+               "document.getElementById('part').click();" + clickNext));
+    serve("/portal/walk/2",
+          page("walk-2", "<iframe src=\"frame\"></iframe> <a id=\"next\" href=\"3\">next</a>", clickNext));
+    serve("/portal/walk/frame", page("frame", "<p>inside</p>", ""));
+    serve("/portal/walk/3",
+          page("walk-3", "<p>three</p>", "setTimeout(() => { location.href = '4'; }, 100);"));
+    serve("/portal/walk/4", page("walk-4", "<p>the end</p>", ""));
+}
+
+// The decision trace of the app's console: every decision asked, each answer and each drop.
+struct DecisionTrace {
+    std::map<int, std::string> asked;
+    std::map<int, int> answers;
+    std::vector<int> dropped;
+    std::vector<std::string> handlerDrops;
+
+    explicit DecisionTrace(const std::vector<std::string>& lines) {
+        for (const auto& line : lines) {
+            std::istringstream words(line);
+            std::string kind;
+            int id = 0;
+            words >> kind >> id;
+            if (kind == "decision-asked") {
+                words >> asked[id];
+            } else if (kind == "decision-answered") {
+                ++answers[id];
+            } else if (kind == "decision-dropped") {
+                dropped.push_back(id);
+            } else if (line.find("decision dropped without an answer") != std::string::npos) {
+                handlerDrops.push_back(line);
+            }
+        }
+    }
+
+    bool Asked(const std::string& url) const {
+        for (const auto& [id, asking] : asked) {
+            if (asking == url) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedThrough) {
+    E2E::LoopbackServer server;
+    ServeLinkWalk(server);
+    server.Start();
+    {
+        std::ofstream texts(TextsFile());
+        texts << nlohmann::json{{"BaseUrlEnvironment0", server.Url("/portal/")}};
+    }
+    ASSERT_EQ(RunApp({"--run-for", "30", "--until-url", "/portal/walk/4"}, {}, {"TESSRIN_TRACE_DECISIONS=1"}),
+              0)
+        << "the last page was not reached";
+
+    const DecisionTrace trace(AppOutput());
+    for (const auto& [id, url] : trace.asked) {
+        EXPECT_EQ(trace.answers.count(id) == 0 ? 0 : trace.answers.at(id), 1)
+            << "decision " << id << " " << url;
+    }
+    for (const auto& [id, count] : trace.answers) {
+        EXPECT_EQ(trace.asked.count(id), 1U) << "answer " << id << " to a decision never asked";
+    }
+    EXPECT_TRUE(trace.dropped.empty()) << trace.dropped.size() << " decisions never answered";
+    EXPECT_TRUE(trace.handlerDrops.empty()) << trace.handlerDrops.front();
+    for (const auto* path :
+         {"/portal/", "/portal/walk/2", "/portal/walk/frame", "/portal/walk/3", "/portal/walk/4"}) {
+        EXPECT_TRUE(trace.Asked(server.Url(path))) << "no decision for " << path;
+    }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct LaunchState {
 };
 
 class LaunchFlowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         world.Web().Answer(Texts::UserAgentScript, kEngineAgent);
         world.App().SetObserver([this](const std::string& what) {

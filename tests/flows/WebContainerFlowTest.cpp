@@ -116,6 +116,19 @@ TEST_F(WebContainerFlowTest, LaunchLoadsTheHomeUrlOnceAsAPlainCachedRequest) {
     EXPECT_EQ(AppDelegate::HomeUrl, StartPage());
 }
 
+TEST_F(WebContainerFlowTest, ScanTitleStripStaysBehindThePortalPage) {
+    Launch();
+
+    const auto& subviews = Container().GetView()->Subviews();
+    const auto position = [&](const Platform::View* view) {
+        return std::find_if(subviews.begin(), subviews.end(),
+                            [&](const auto& v) { return v.get() == view; }) -
+               subviews.begin();
+    };
+    ASSERT_EQ(Container().ScanTitleLabel->Superview(), Container().GetView().get());
+    EXPECT_LT(position(Container().ScanTitleLabel.get()), position(&WebView()));
+}
+
 TEST_F(WebContainerFlowTest, StartPageRequestIsCanonicalWithOneHeaderWhateverTheLetterCase) {
     Launch();
     std::string upper = StartPage();

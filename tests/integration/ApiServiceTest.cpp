@@ -18,7 +18,7 @@ using Testing::LoopbackServer;
 constexpr const char* kTokenBody = "grant=integration-secret";
 
 class RecordingCallback : public ApiService::RegistrationCallback {
-  public:
+public:
     void Success(const std::string& reply) override { replies.push_back(reply); }
     void Failure() override { ++failures; }
 
@@ -27,7 +27,7 @@ class RecordingCallback : public ApiService::RegistrationCallback {
 };
 
 class ApiServiceTest : public ::testing::Test {
-  protected:
+protected:
     ApiServiceTest() : backend(certificates.LoopbackCertificate(), certificates.LoopbackKey()) {
         Platform::HttpClient::SetDefaultCaFile(certificates.CaFile());
         AppSecrets::Override(AppSecrets::kTokenRequestBody, kTokenBody);

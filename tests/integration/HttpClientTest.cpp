@@ -13,7 +13,7 @@ namespace {
 using Tessrin::IOS::Testing::LoopbackServer;
 
 class HttpClientTlsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         HttpClient::SetServerCertificateValidationCallback(
             [this](const void*, const ServerCertificate& certificate, const std::vector<ServerCertificate>&,

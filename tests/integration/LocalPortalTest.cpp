@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -22,11 +23,16 @@ using IOS::UrlRules;
 
 // The portal on a free loopback port with the build's texts, served from a thread for one test.
 class LocalPortalTest : public ::testing::Test {
-  protected:
+protected:
     LocalPortalTest() : portal(PortalTexts::FromBuild(), Texts::BaseUrlEnvironment0, 0, 5) {
         EXPECT_TRUE(portal.Bind());
         thread = std::thread([this] { portal.Run(); });
         client = std::make_unique<httplib::Client>(LocalPortal::kHost, portal.Port());
+        // Serving before the test starts: a stop that races the server's start can leave it in accept().
+        for (int i = 0; i < 400 && !client->Get(LocalPortal::kRecordedPath); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        client->Delete(LocalPortal::kRecordedPath);
     }
     ~LocalPortalTest() override {
         portal.Stop();
@@ -59,7 +65,9 @@ TEST_F(LocalPortalTest, EveryPageRequestLinkIsClassifiedAsItsGroupSays) {
         }
         ++seen[link.group];
         bool indicator = true;
-        EXPECT_EQ(UrlRules::ClassifyLink(link.url, indicator), code->second) << link.label << " " << link.url;
+        int actual = -1;
+        EXPECT_NO_THROW(actual = UrlRules::ClassifyLink(link.url, indicator)) << link.url;
+        EXPECT_EQ(actual, code->second) << link.label << " " << link.url;
     }
     EXPECT_EQ(seen.size(), expected.size());
 }

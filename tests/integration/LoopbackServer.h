@@ -16,7 +16,7 @@ namespace Tessrin::IOS::Testing {
 // A loopback stand-in for the back end: answers each path with a scripted status and body and records
 // every request it receives. HTTPS when given a certificate and key, plain HTTP otherwise.
 class LoopbackServer {
-  public:
+public:
     struct Request {
         std::string method;
         std::string path;
@@ -70,7 +70,7 @@ class LoopbackServer {
         return matching;
     }
 
-  private:
+private:
     void Start() {
         if (!server_->is_valid()) {
             throw std::runtime_error("the loopback server cannot start (certificate?)");

@@ -10,7 +10,7 @@ namespace Tessrin::IOS::Testing {
 // A throw-away CA and two server certificates it signed: one for 127.0.0.1 and one for another host
 // name. Made with the openssl command in a fresh folder that goes away with the object.
 class TestCertificates {
-  public:
+public:
     TestCertificates() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tessrin-certs-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -36,7 +36,7 @@ class TestCertificates {
     std::string OtherHostCertificate() const { return Path("other.pem"); }
     std::string OtherHostKey() const { return Path("other.key"); }
 
-  private:
+private:
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
     void MakeServer(const std::string& name, const std::string& subject, const std::string& altName) {

@@ -7,6 +7,7 @@
 #include "services/PushRegistration.h"
 #include "services/RegistrationPair.h"
 #include "services/TenTexts.h"
+#include "services/TextPairB.h"
 #include "services/TextPairWithFlag.h"
 
 namespace Tessrin::IOS {
@@ -30,14 +31,25 @@ TEST(ApiRecordsTest, RecordsRoundTripThroughJson) {
     EXPECT_EQ(pair.First, "a");
     EXPECT_FALSE(pair.Second.has_value());
 
-    const auto info = nlohmann::json(AppInfo{"1.2", "phone", "17.0", "portal", "http://x/"}).get<AppInfo>();
-    EXPECT_EQ(info.Version, "1.2");
+    const auto info = nlohmann::json(AppInfo{.BundleVersion = "1.2",
+                                             .BaseUrl = "http://x/",
+                                             .DeviceText2 = "17.0",
+                                             .VariantText = "portal",
+                                             .DeviceText1 = "phone"})
+                          .get<AppInfo>();
+    EXPECT_EQ(info.BundleVersion, "1.2");
     EXPECT_EQ(info.BaseUrl, "http://x/");
+    EXPECT_EQ(info.DeviceText1, "phone");
+    EXPECT_FALSE(info.Text2.has_value());
 
     TenTexts ten;
     ten.Text10 = nlohmann::json::object({{"any", 1}});
     EXPECT_EQ(nlohmann::json(ten).get<TenTexts>().Text10, ten.Text10);
     EXPECT_FALSE(nlohmann::json::object().get<TextPairWithFlag>().Flag);
+    TextPairB pair2;
+    pair2.Second = "b";
+    EXPECT_EQ(nlohmann::json(pair2).get<TextPairB>().Second, "b");
+    EXPECT_TRUE(nlohmann::json::object().get<TextPairB>().First.is_null());
 }
 
 TEST(ApiRecordsTest, TokenReplyWithAndWithoutTheMember) {

@@ -29,7 +29,7 @@ TEST(AppSecretsTest, EnvironmentNames) {
 }
 
 class AppSecretsSourcesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/tessrin-secrets-XXXXXX";
         folder_ = ::mkdtemp(pattern);

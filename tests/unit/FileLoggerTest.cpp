@@ -28,7 +28,7 @@ std::string ReadAll(const std::string& path) {
 constexpr std::chrono::system_clock::time_point kLateEvening{std::chrono::seconds(1773532798)};
 
 class FileLoggerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
         ::tzset();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/SimWorld.h"
@@ -114,6 +115,33 @@ TEST(MainLoopTest, WorkerWorkRunsWhenTheLoopIsIdleUnlessHeld) {
     world.HoldWorkers(false);
     world.RunUntilIdle();
     EXPECT_EQ(order, (std::vector<std::string>{"main", "worker"}));
+}
+
+TEST(MainLoopTest, WorkerWorkQueuedFromOtherThreadsIsNeitherLostNorTorn) {
+    SimWorld world;
+    world.HoldWorkers(true);
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    int ran = 0;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([] {
+                for (int i = 0; i < kEach; ++i) {
+                    Platform::RunOnWorker([] {});
+                }
+            });
+        }
+        // Drain while the other threads are still queueing.
+        while (ran < kThreads * kEach / 2) {
+            ran += world.RunOneWorker() ? 1 : 0;
+        }
+    }
+    while (world.RunOneWorker()) {
+        ++ran;
+    }
+    EXPECT_EQ(ran, kThreads * kEach);
+    EXPECT_EQ(world.PendingWorkers(), 0u);
 }
 
 }  // namespace

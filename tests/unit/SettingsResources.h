@@ -12,7 +12,7 @@ namespace TestSupport {
 inline const char* const kPlistHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
 
 class ResourcesFolder {
-  public:
+public:
     explicit ResourcesFolder(const std::string& rootPlistBody, bool withRoot = true,
                              const std::string& version = "<key>BundleVersion</key><string>3.2.1</string>") {
         char pattern[] = "/tmp/tessrin-resources-XXXXXX";
@@ -33,7 +33,7 @@ class ResourcesFolder {
 
     const std::string& Path() const { return path_; }
 
-  private:
+private:
     std::string path_;
 };
 

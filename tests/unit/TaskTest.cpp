@@ -115,7 +115,7 @@ TEST(TaskTest, RunOnWorkerAsyncCarriesResultAndFailure) {
 }
 
 class SpawnTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Platform::Console::SetSink([this](const std::string& line) { console.push_back(line); });
     }

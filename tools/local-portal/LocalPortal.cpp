@@ -1,6 +1,7 @@
 #include "tools/local-portal/LocalPortal.h"
 
 #include <cstdio>
+#include <thread>
 
 #include "tools/local-portal/PortalDocuments.h"
 

@@ -16,7 +16,7 @@ namespace Tessrin::Tools {
 // The loopback portal: its pages, documents to download and the back-end endpoints (token, device
 // registration, pair, location token and upload), each request printed and kept for GET /__recorded.
 class LocalPortal {
-  public:
+public:
     static constexpr const char* kHost = "127.0.0.1";
     static constexpr const char* kRecordedPath = "/__recorded";
     // The token the portal issues; registration, pair and location uploads must carry it.
@@ -29,7 +29,7 @@ class LocalPortal {
 
     // Binds 127.0.0.1; false when the port is taken.
     bool Bind();
-    // Serves until Stop() (from another thread or a signal-safe path).
+    // Serves until Stop(), which may come from another thread at any time, even before Run() listens.
     bool Run();
     void Stop();
 
@@ -47,7 +47,7 @@ class LocalPortal {
     // with them points the application at a portal started with --port.
     nlohmann::json TextOverridesForPort() const;
 
-  private:
+private:
     void Route();
     void Serve(const httplib::Request& request, httplib::Response& response);
     bool ServeBackEnd(const httplib::Request& request, httplib::Response& response);
@@ -64,6 +64,8 @@ class LocalPortal {
     std::unique_ptr<PortalPages> pages_;
     RequestRecorder recorder_;
     httplib::Server server_;
+    std::atomic<bool> running_ = false;  // Run() has been entered and not yet returned
+    std::atomic<bool> stopping_ = false;
 };
 
 }  // namespace Tessrin::Tools

@@ -197,7 +197,8 @@ std::vector<PortalLink> PortalLinks::PageRequests() const {
 
     const std::string inApp = "In-app links";
     for (const auto& [name, value] : ListEntries(texts_, "InAppLinks")) {
-        links.push_back({inApp, name, Resolve(value)});
+        // A bare scheme ("javascript:") needs something after it to be a link.
+        links.push_back({inApp, name, Resolve(value) + (value == "javascript:" ? "void(0)" : "")});
     }
 
     const std::string browser = "Secondary browser";

@@ -74,8 +74,11 @@ bool ParseCallScript(const std::string& script, std::string& path) {
     return true;
 }
 
+// PageValueScript2, QueryDownloadScript1, ScanKind1ScriptPrefix, HandOverScriptPart1 (the later parts
+// of a split script are fragments, not scripts).
 bool IsScriptText(const std::string& name) {
-    return name.ends_with("Script") || name.ends_with("ScriptPrefix") || name.ends_with("ScriptPart1");
+    const std::string stem = name.substr(0, name.find_last_not_of("0123456789") + 1);
+    return stem.ends_with("Script") || stem.ends_with("ScriptPrefix") || name.ends_with("ScriptPart1");
 }
 
 }  // namespace

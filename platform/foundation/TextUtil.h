@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform::TextUtil {
+
+// ASCII case only, whatever the process locale: configured markers and URLs compare byte by byte.
+std::string ToLowerAscii(std::string_view text);
+
+bool Contains(std::string_view text, std::string_view part);
+
+// Every piece between separators, empty pieces included; an empty separator leaves the text whole.
+std::vector<std::string> Split(std::string_view text, std::string_view separator);
+
+// Replaces every occurrence, left to right, without rescanning replaced text; an empty `from` changes
+// nothing.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+
+// Without leading and trailing spaces, tabs and line breaks.
+std::string Trim(std::string_view text);
+
+}  // namespace Platform::TextUtil

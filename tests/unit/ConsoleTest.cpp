@@ -1,0 +1,35 @@
+// Console lines and the test sink.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Console.h"
+
+namespace {
+
+TEST(ConsoleTest, ASinkThatWritesToTheConsoleDoesNotDeadlock) {
+    std::vector<std::string> seen;
+    Platform::Console::SetSink([&](const std::string& line) {
+        seen.push_back(line);
+        if (line == "outer") {
+            Platform::Console::WriteLine("inner");
+        }
+    });
+    Platform::Console::WriteLine("outer");
+    Platform::Console::SetSink({});
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner"}));
+}
+
+TEST(ConsoleTest, ASinkMayReplaceItself) {
+    int calls = 0;
+    Platform::Console::SetSink([&](const std::string&) {
+        ++calls;
+        Platform::Console::SetSink({});
+    });
+    Platform::Console::WriteLine("once");
+    Platform::Console::WriteLine("twice");
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
