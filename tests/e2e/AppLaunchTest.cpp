@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -232,8 +233,14 @@ TEST_F(AppLaunchTest, LaunchesToTheFirstPortalPageAndItsPictureShowsThePage) {
     ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", "30"}), 0);
     ASSERT_TRUE(fs::exists(picture));
     const double portalShare = PortalColourShare(picture);
-    fs::copy_file(picture, "/tmp/desk2/t-" + std::to_string(::getpid()) + ".png");  // TMPDBG
     EXPECT_GT(portalShare, 0.25) << "the window picture shows no portal page";
+    if (portalShare <= 0.25) {
+        // Kept past the test's folder for a look.
+        const auto kept =
+            fs::temp_directory_path() / ("tessrin-e2e-first-page-" + std::to_string(::getpid()) + ".png");
+        fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
+        std::cerr << "the window picture is kept at " << kept << "\n";
+    }
     EXPECT_FALSE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "the offline page was shown";
 }
 
