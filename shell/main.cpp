@@ -201,6 +201,13 @@ int RunSimulation(int argc, char** argv) {
         << "user agent: "
         << Platform::UserDefaults::Standard().StringForKey(Texts::UserAgentDefaultsKey).value_or("(none)")
         << "\n";
+    if (const auto& webView = Tessrin::IOS::Views::TessrinWkController::SharedWebView) {
+        std::cout << "loaded pages:\n";
+        for (const auto& load : webView->Loads()) {
+            std::cout << "  " << load.url << "\n";
+        }
+        std::cout << "current page: " << webView->Url().value_or("(none)") << "\n";
+    }
     std::cout << "platform calls:\n";
     for (const auto& line : world.Journal()) {
         std::cout << "  " << line << "\n";

@@ -7,7 +7,7 @@ namespace Tessrin::Tools {
 
 // The documents the portal offers for download, made in memory so nothing binary is kept in the tree.
 class PortalDocuments {
-  public:
+public:
     // A one-page PDF that shows the given lines.
     static std::string Pdf(const std::vector<std::string>& lines);
     // An RGB PNG image: a band of colour with a checked border, easy to tell apart in a screenshot.

@@ -16,7 +16,7 @@ struct PortalLink {
 // Where the portal lives and the links its pages offer: one link for every page request that the
 // configured texts describe, so that each of the application's URL rules can be exercised by a click.
 class PortalLinks {
-  public:
+public:
     // baseUrl: scheme, host, port and the path the portal's pages live under ("http://h:p/portal/").
     PortalLinks(const PortalTexts& texts, std::string baseUrl);
 
@@ -44,7 +44,7 @@ class PortalLinks {
     // The extensions the texts name, each with its leading dot.
     std::vector<std::string> DownloadExtensions() const;
 
-  private:
+private:
     void AddIfText(std::vector<PortalLink>& links, const std::string& group, const std::string& name,
                    const std::string& suffix = "") const;
 

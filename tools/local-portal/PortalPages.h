@@ -13,7 +13,7 @@ namespace Tessrin::Tools {
 // application's configured scripts read (start mode, scanner type, scan target, version information,
 // page values) and the functions its configured scripts call to hand values to the page.
 class PortalPages {
-  public:
+public:
     // Query parameters of a page request; they choose the values the page answers with
     // (mode, scanner=camera|kit, target=page|url, update=none|optional|forced, value1, value2).
     using Query = std::map<std::string, std::string>;
@@ -49,7 +49,7 @@ class PortalPages {
     // A JavaScript string literal that is safe inside a <script> element.
     static std::string JsLiteral(const std::string& text);
 
-  private:
+private:
     std::string Document(const std::string& title, const std::string& body, const Query& query) const;
     std::string PageScript(const Query& query) const;
     std::string ValuesTable(const Query& query) const;

@@ -11,7 +11,7 @@ namespace Tessrin::Tools {
 // The configured texts of the build, looked up by name at run time, so the portal serves whatever the
 // texts name today (a text that is not configured yet is simply left out of the pages).
 class PortalTexts {
-  public:
+public:
     using Values = std::map<std::string, std::string>;
 
     // The build's texts after the TESSRIN_TEXTS overrides, as the application sees them.
@@ -27,7 +27,7 @@ class PortalTexts {
     std::vector<std::pair<std::string, std::string>> Numbered(const std::string& prefix) const;
     const Values& All() const { return values_; }
 
-  private:
+private:
     Values values_;
 };
 

@@ -21,14 +21,14 @@ struct RecordedRequest {
 // The last requests the portal received, for tests to read back through GET /__recorded.
 // The server answers on several threads, so every access is locked.
 class RequestRecorder {
-  public:
+public:
     explicit RequestRecorder(std::size_t capacity) : capacity_(capacity) {}
 
     void Record(RecordedRequest request);
     void Clear();
     nlohmann::json ToJson() const;
 
-  private:
+private:
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     std::deque<RecordedRequest> requests_;
