@@ -7,14 +7,11 @@ namespace Tessrin::IOS::Views {
 
 bool TessrinWkController::NavigationDelegate::LoadTimerStarted = false;
 
-void TessrinWkController::NavigationDelegate::DecidePolicy(Platform::WebView& webView,
+void TessrinWkController::NavigationDelegate::DecidePolicy(Platform::WebView& /*webView*/,
                                                            const Platform::NavigationAction& action,
                                                            Platform::DecisionHandler decision) {
     LastNavigationType = static_cast<long>(action.navigationType);
-    // A request for a new window stays in this web view.
-    if (!action.hasTargetFrame) {
-        webView.LoadRequest(action.request);
-    }
+    // A request for a new window is allowed here and then kept in this web view by the UI delegate.
     decision(Platform::NavigationPolicy::Allow);
 }
 
@@ -66,10 +63,8 @@ void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebVie
 std::shared_ptr<Platform::WebView> TessrinWkController::UIWKDelegate::CreateWebView(
     Platform::WebView& webView, const std::shared_ptr<Platform::WebViewConfiguration>& /*configuration*/,
     const Platform::NavigationAction& action) {
-    if (!action.hasTargetFrame) {
-        webView.LoadRequest(action.request);
-    }
-    Platform::Console::WriteLine(action.request.url);
+    // The page's new window opens in this web view.
+    webView.LoadRequest(action.request);
     return nullptr;
 }
 
