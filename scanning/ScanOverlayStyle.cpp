@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 #include "resources/Texts.h"
 #include "services/AppSettings.h"
+#include "services/LabelSettings.h"
 #include "shell/AppDelegate.h"
 
 namespace Tessrin::IOS {
@@ -13,8 +14,6 @@ namespace {
 
 constexpr double kDesignWidth = 375;
 constexpr double kDesignHeight = 667;
-constexpr int kUnlimitedLines = 0;
-constexpr int kDefaultLineBreak = -1;
 
 }  // namespace
 
@@ -50,8 +49,7 @@ std::shared_ptr<Platform::Label> ScanOverlayStyle::MakeTitleLabel(double fontSiz
     label->SetFont({PushRegistrationManager::GetScanOverlayFontName(), fontSize});
     label->SetText(Texts::ScanTitleText);
     label->SetAlignment(Platform::TextAlignment::Center);
-    label->SetLines(kUnlimitedLines);
-    label->SetLineBreakMode(kDefaultLineBreak);
+    ApplyLabelSettings(*label);
     return label;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "resources/Texts.h"
 #include "services/AnalyticsManager.h"
+#include "services/LabelSettings.h"
 #include "services/ReachabilityHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/ContainerColors.h"
@@ -38,9 +39,6 @@ using Platform::TextUtil::Contains;
 using Platform::TextUtil::ToLowerAscii;
 
 constexpr double kToastAlpha = 0.5;
-constexpr int kUnlimitedLines = 0;
-// The second label setting every label of the container receives: the platform's default wrapping.
-constexpr int kDefaultLineBreak = -1;
 
 void ReportError(const std::string& message) {
     AnalyticsManager::Instance().LogError(message);
@@ -232,8 +230,7 @@ void TessrinWkController::CreateToastLabel() {
     ToastLabel->SetAlpha(kToastAlpha);
     ToastLabel->SetFrame({10, height - 170, width - 20, 150});
     ToastLabel->SetHidden(true);
-    ToastLabel->SetLines(kUnlimitedLines);
-    ToastLabel->SetLineBreakMode(kDefaultLineBreak);
+    ApplyLabelSettings(*ToastLabel);
     view->AddSubview(ToastLabel);
     view->BringSubviewToFront(ToastLabel);
 }

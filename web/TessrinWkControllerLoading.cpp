@@ -15,6 +15,7 @@
 #include "services/AppVariant.h"
 #include "services/ConnectivityMonitor.h"
 #include "services/FileLogger.h"
+#include "services/LabelSettings.h"
 #include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/ActivityIndicator.h"
@@ -32,8 +33,6 @@ using Platform::TextUtil::ToLowerAscii;
 constexpr int kFlexibleWidthAndHeight = 18;
 constexpr auto kLoadTimerInterval = std::chrono::seconds(60);
 constexpr double kPlainRequestTimeoutSeconds = 60;
-constexpr int kUnlimitedLines = 0;
-constexpr int kDefaultLineBreak = -1;
 
 void ReportError(const std::string& message) {
     AnalyticsManager::Instance().LogError(message);
@@ -102,8 +101,7 @@ void TessrinWkController::EnsureWebView() {
         StatusLabel->SetText(Texts::BlankText);
         StatusLabel->SetAlignment(Platform::TextAlignment::Center);
         StatusLabel->SetHidden(true);
-        StatusLabel->SetLines(kUnlimitedLines);
-        StatusLabel->SetLineBreakMode(kDefaultLineBreak);
+        ApplyLabelSettings(*StatusLabel);
         LaunchOverlay->AddSubview(StatusLabel);
         if (!AppDelegate::Window) {
             throw Platform::Error("the application window does not exist");
