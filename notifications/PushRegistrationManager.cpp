@@ -1,8 +1,29 @@
 #include "notifications/PushRegistrationManager.h"
 
+#include "platform/core/MainLoop.h"
+#include "platform/foundation/TextUtil.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/PushService.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "resources/Texts.h"
+#include "services/ApiService.h"
+#include "services/AppSettings.h"
+#include "services/PushRegistration.h"
 
 namespace Tessrin::IOS {
+namespace {
+
+// An absent text removes the entry rather than storing an empty one.
+void StoreOrRemove(const std::string& key, const std::optional<std::string>& value) {
+    if (value) {
+        PushRegistrationManager::Defaults().SetString(key, *value);
+    } else {
+        PushRegistrationManager::Defaults().RemoveObject(key);
+    }
+}
+
+}  // namespace
 
 PushRegistrationManager& PushRegistrationManager::Instance() {
     static PushRegistrationManager instance;
@@ -30,6 +51,115 @@ const std::string& PushRegistrationManager::GetSecondaryFontName() {
 
 void PushRegistrationManager::RegisterDevice() {
     ++registerDeviceCalls_;
+    auto& push = Platform::PushService::Shared();
+    if (!push.ChannelId()) {
+        Registered = false;
+    }
+    const auto channelId = push.ChannelId();
+    const bool notificationsRegistered = AreNotificationsRegistered();
+    const auto userValue = LoadUserPair().First;
+    // The worker only talks to the back end; it touches no view and reports back through the loop.
+    Platform::RunOnWorker([channelId, notificationsRegistered, userValue] {
+        Platform::Spawn(RegisterAsync(channelId, notificationsRegistered, userValue));
+        Platform::MainLoop::Current().Post([] { ++Instance().registrationsFinished_; });
+    });
+}
+
+Platform::UserDefaults& PushRegistrationManager::Defaults() {
+    return Platform::UserDefaults::Standard();
+}
+
+Platform::Task<void> PushRegistrationManager::RegisterAsync(std::optional<std::string> channelId,
+                                                            bool notificationsRegistered,
+                                                            std::optional<std::string> userValue) {
+    try {
+        PushRegistration registration;
+        registration.ChannelId = std::move(channelId);
+        registration.UserValue = std::move(userValue);
+        registration.Enabled = notificationsRegistered;
+        registration.ClientTag = Texts::ClientTagText;
+        co_await ApiService::SendRegistrationAsync(GetRegistrationBaseUrl(), registration, nullptr);
+    } catch (...) {
+        // Swallowed: the next launch or activation registers again.
+    }
+}
+
+std::string PushRegistrationManager::GetRegistrationBaseUrl() {
+    switch (AppSettings::Environment) {
+        case 0:
+            return Texts::RegistrationBaseUrl0;
+        case 1:
+            return Texts::RegistrationBaseUrl1;
+        case 2:
+            return Texts::RegistrationBaseUrl2;
+        default:
+            return "";
+    }
+}
+
+bool PushRegistrationManager::AreNotificationsRegistered() {
+    try {
+        return Platform::Application::Shared().IsRegisteredForRemoteNotifications();
+    } catch (...) {
+        return false;
+    }
+}
+
+void PushRegistrationManager::SendPairOnBackground(const std::string& first, const std::string& second) {
+    Platform::RunOnWorker([first, second] {
+        RegistrationPair pair{first, second};
+        ApiService::SendPair(GetRegistrationBaseUrl(), pair);
+    });
+}
+
+void PushRegistrationManager::SavePrimaryPair(const std::string& first, const std::string& second) {
+    try {
+        Defaults().SetString(Texts::PrimaryPairKey1, first);
+        Defaults().SetString(Texts::PrimaryPairKey2, second);
+        Defaults().Synchronize();
+    } catch (...) {
+        // Swallowed: the pair is kept in memory until the next write succeeds.
+    }
+}
+
+RegistrationPair PushRegistrationManager::LoadPrimaryPair() {
+    RegistrationPair pair;
+    try {
+        pair.First = Defaults().StringForKey(Texts::PrimaryPairKey1);
+        pair.Second = Defaults().StringForKey(Texts::PrimaryPairKey2);
+    } catch (...) {
+        // Returned as far as it was filled.
+    }
+    return pair;
+}
+
+void PushRegistrationManager::SaveUserPairAndRegister(const std::optional<RegistrationPair>& pair) {
+    if (pair) {
+        try {
+            StoreOrRemove(Texts::UserPairKey1, pair->First);
+            StoreOrRemove(Texts::UserPairKey2, pair->Second);
+            Defaults().Synchronize();
+        } catch (...) {
+            // Swallowed: the registration below still goes out.
+        }
+    }
+    RegisterDevice();
+}
+
+RegistrationPair PushRegistrationManager::LoadUserPair() {
+    const auto userValue = Defaults().StringForKey(Texts::UserPairKey1);
+    if (!userValue) {
+        return {};
+    }
+    return {Platform::TextUtil::ToLowerAscii(*userValue), Defaults().StringForKey(Texts::UserPairKey2)};
+}
+
+std::string PushRegistrationManager::GetDeviceIdentifier() {
+    try {
+        return Platform::Device::Current().IdentifierForVendor().value_or("");
+    } catch (...) {
+        return "";
+    }
 }
 
 }  // namespace Tessrin::IOS

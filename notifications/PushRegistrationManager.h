@@ -1,7 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
+
+#include "platform/core/Task.h"
+#include "services/RegistrationPair.h"
+
+namespace Platform {
+class UserDefaults;
+}
 
 namespace Tessrin::IOS {
 
@@ -10,7 +18,8 @@ class PushRegistrationManager {
 public:
     static PushRegistrationManager& Instance();
 
-    bool Registered = false;
+    // Read and written from the main thread and the authorisation answer's thread.
+    std::atomic<bool> Registered = false;
 
     // User-defaults keys and font names of the configured texts; read through the texts so a
     // deployment's overrides apply.
@@ -25,9 +34,30 @@ public:
     void RegisterDevice();
     int RegisterDeviceCalls() const { return registerDeviceCalls_.load(); }
 
+    // Device registration and the stored pairs.
+    static Platform::UserDefaults& Defaults();
+    // The body of one registration; never raises, nothing is retried.
+    static Platform::Task<void> RegisterAsync(std::optional<std::string> channelId,
+                                              bool notificationsRegistered,
+                                              std::optional<std::string> userValue);
+    static std::string GetRegistrationBaseUrl();
+    static bool AreNotificationsRegistered();
+    // Starts the upload on a worker and returns.
+    static void SendPairOnBackground(const std::string& first, const std::string& second);
+    static void SavePrimaryPair(const std::string& first, const std::string& second);
+    static RegistrationPair LoadPrimaryPair();
+    // Stores the pair when there is one, then registers the device in every case.
+    void SaveUserPairAndRegister(const std::optional<RegistrationPair>& pair);
+    // The user value lower-cased; both texts absent when no user value is stored.
+    static RegistrationPair LoadUserPair();
+    static std::string GetDeviceIdentifier();
+    // Registrations whose worker has finished, counted on the main loop.
+    int RegistrationsFinished() const { return registrationsFinished_.load(); }
+
 private:
     PushRegistrationManager() = default;
     std::atomic<int> registerDeviceCalls_{0};
+    std::atomic<int> registrationsFinished_{0};
 };
 
 }  // namespace Tessrin::IOS

@@ -47,6 +47,33 @@ public:
     static Platform::Task<void> ApplyUserAgentAsync();
     static void ResetBadge();
     static void LoadStringSetting();
+
+    // Links, notifications and the lifecycle.
+    bool ContinueUserActivity(Platform::Application& application,
+                              const Platform::UserActivity* activity) override;
+    bool OpenUrl(Platform::Application& application, const std::string& url,
+                 const nlohmann::json& options) override;
+    void RegisteredForRemoteNotifications(Platform::Application& application,
+                                          const std::vector<unsigned char>& token) override;
+    void FailedToRegisterForRemoteNotifications(Platform::Application& application,
+                                                const Platform::Error& error) override;
+    void ReceivedLocalNotification(Platform::Application& application,
+                                   const nlohmann::json& notification) override;
+    void DidReceiveRemoteNotification(Platform::Application& application, const nlohmann::json* payload,
+                                      std::function<void(int)> completion) override;
+    void ReceivedRemoteNotification(Platform::Application& application,
+                                    const nlohmann::json* payload) override;
+    void OnActivated(Platform::Application& application) override;
+    void DidEnterBackground(Platform::Application& application) override;
+    void WillEnterForeground(Platform::Application& application) override;
+    void OnResignActivation(Platform::Application& application) override;
+    void WillTerminate(Platform::Application& application) override;
+
+    static void ShowNotificationAlert(const nlohmann::json* payload, bool silent);
+    // DeepLinkUrlFormat filled with the base URL and the link's path and query.
+    static std::string RebuildLink(const std::string& link);
+    // True for the hosts of the portal's environments, whose links the app opens itself.
+    static bool IsPortalHost(const std::string& host);
 };
 
 }  // namespace Tessrin::IOS

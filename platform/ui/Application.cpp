@@ -1,8 +1,13 @@
 #include "platform/ui/Application.h"
 
+#include <algorithm>
+
 #include "platform/core/Backend.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/MainLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/TextUtil.h"
+#include "platform/foundation/Uri.h"
 
 namespace Platform {
 
@@ -46,6 +51,90 @@ void Application::Note(const std::string& what) {
     }
 }
 
+void Application::BecomeActive() {
+    if (state_ == State::Background) {
+        EnterForeground();
+    }
+    if (state_ == State::Active) {
+        return;
+    }
+    state_ = State::Active;
+    if (delegate_) {
+        delegate_->OnActivated(*this);
+    }
+}
+
+void Application::ResignActive() {
+    if (state_ != State::Active) {
+        return;
+    }
+    state_ = State::Inactive;
+    if (delegate_) {
+        delegate_->OnResignActivation(*this);
+    }
+}
+
+void Application::EnterBackground() {
+    ResignActive();
+    if (state_ == State::Background) {
+        return;
+    }
+    state_ = State::Background;
+    if (delegate_) {
+        delegate_->DidEnterBackground(*this);
+    }
+}
+
+void Application::EnterForeground() {
+    if (state_ != State::Background) {
+        return;
+    }
+    state_ = State::Inactive;
+    if (delegate_) {
+        delegate_->WillEnterForeground(*this);
+    }
+}
+
+void Application::Terminate() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    if (delegate_) {
+        delegate_->WillTerminate(*this);
+    }
+}
+
+std::vector<std::string> Application::UrlSchemes() {
+    std::vector<std::string> schemes;
+    const auto listed = Bundle::Main().ObjectForInfoDictionaryKey("URLSchemes");
+    if (listed && listed->is_array()) {
+        for (const auto& scheme : *listed) {
+            if (scheme.is_string()) {
+                schemes.push_back(TextUtil::ToLowerAscii(scheme.get<std::string>()));
+            }
+        }
+    }
+    return schemes;
+}
+
+bool Application::DeliverUrl(const std::string& url) {
+    const Uri uri(url);
+    const std::string scheme = TextUtil::ToLowerAscii(uri.Scheme());
+    if (!delegate_) {
+        throw Error("no application delegate to take the link");
+    }
+    if (scheme == "http" || scheme == "https") {
+        const UserActivity activity{kBrowsingWebActivityType, url};
+        return delegate_->ContinueUserActivity(*this, &activity);
+    }
+    const auto schemes = UrlSchemes();
+    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) {
+        throw Error("the application does not open " + scheme + " links");
+    }
+    return delegate_->OpenUrl(*this, url, nlohmann::json::object());
+}
+
 int ApplicationMain(int /*argc*/, char** /*argv*/, const char* /*principalClassName*/,
                     const std::string& delegateClassName) {
     auto& application = Application::Shared();
@@ -55,7 +144,7 @@ int ApplicationMain(int /*argc*/, char** /*argv*/, const char* /*principalClassN
     }
     application.SetDelegate(delegate);
     delegate->FinishedLaunching(application, nlohmann::json::object());
-    delegate->OnActivated(application);
+    application.BecomeActive();
     MainLoop::Current().Run();
     return 0;
 }

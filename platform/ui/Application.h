@@ -52,6 +52,24 @@ public:
     const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
     void SetUrlOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
 
+    // The lifecycle. Each step calls the delegate only when the state changes, so a window that gains
+    // focus twice makes the application active once.
+    enum class State { Active, Inactive, Background };
+    State GetState() const { return state_; }
+    void BecomeActive();
+    void ResignActive();
+    void EnterBackground();
+    void EnterForeground();
+    // The delegate's termination callback, once.
+    void Terminate();
+
+    // Hands a link to the delegate: http and https as a universal link, a scheme listed under
+    // URLSchemes in the information dictionary as a custom-scheme URL. Throws Error for text that is
+    // not an absolute URL or a scheme the application does not handle.
+    bool DeliverUrl(const std::string& url);
+    // The custom schemes of the information dictionary, lower-cased.
+    static std::vector<std::string> UrlSchemes();
+
     // A journal of notable platform calls in order, for observers such as the simulation.
     void Note(const std::string& what);
     void SetObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
@@ -63,6 +81,8 @@ private:
     Rect statusBarFrame_{0, 0, 375, 20};
     std::int64_t badge_ = 0;
     bool registeredForRemote_ = false;
+    State state_ = State::Inactive;
+    bool terminated_ = false;
     Window* keyWindow_ = nullptr;
     std::shared_ptr<ApplicationDelegate> delegate_;
     std::vector<std::string> openedUrls_;

@@ -168,12 +168,14 @@ TEST_P(LaunchAuthorizationTest, DeviceRegistersAfterTheAnswerWhateverItIs) {
     const auto& requests = world.Notifications().Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].options, 4);
-    EXPECT_EQ(PushRegistrationManager::Instance().RegisterDeviceCalls(), 0) << "registered before the answer";
+    // Once so far: the activation that follows the launch.
+    EXPECT_EQ(PushRegistrationManager::Instance().RegisterDeviceCalls(), 1)
+        << "registered by the answer early";
 
     ASSERT_TRUE(world.Notifications().Answer(GetParam()));
     world.RunUntilIdle();
 
-    EXPECT_EQ(PushRegistrationManager::Instance().RegisterDeviceCalls(), 1);
+    EXPECT_EQ(PushRegistrationManager::Instance().RegisterDeviceCalls(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LaunchAuthorizationTest, ::testing::Values(true, false),
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, LaunchAuthorizationTest, ::testing::Values(tru
 TEST_F(LaunchFlowTest, RefusalWithAnErrorStillRegistersTheDevice) {
     Launch();
     ASSERT_TRUE(world.Notifications().Answer(false, Platform::Error("denied by policy")));
-    EXPECT_EQ(PushRegistrationManager::Instance().RegisterDeviceCalls(), 1);
+    EXPECT_EQ(PushRegistrationManager::Instance().RegisterDeviceCalls(), 2);
 }
 
 TEST_F(LaunchFlowTest, WindowBecomesVisibleAfterBarStatusStyleAndBadge) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "tools/local-portal/PortalAppPage.h"
 #include "tools/local-portal/PortalDocuments.h"
 
 namespace Tessrin::Tools {
@@ -160,6 +161,12 @@ bool LocalPortal::ServeBackEnd(const httplib::Request& request, httplib::Respons
         } else if (!nlohmann::json::accept(request.body)) {
             Json(response, 400, {{"error", "the body is not JSON"}});
         } else {
+            const auto kind = path == PathOfText("RegistrationPath") ? RegistrationLog::Kind::Registration
+                                                                     : RegistrationLog::Kind::Pair;
+            const auto body = nlohmann::json::parse(request.body);
+            registrations_.Add(kind, body);
+            std::puts(RegistrationLog::Describe(kind, body).c_str());
+            std::fflush(stdout);
             Json(response, 200, {{"status", "registered"}, {"path", path}});
         }
         return true;
@@ -185,6 +192,20 @@ bool LocalPortal::ServeBackEnd(const httplib::Request& request, httplib::Respons
     return false;
 }
 
+bool LocalPortal::ServeAppPages(const httplib::Request& request, httplib::Response& response) {
+    const PortalAppPage page(links_->BasePath(), links_->BaseUrl());
+    if (request.path == page.PagePath()) {
+        response.set_content(page.Html(), "text/html; charset=utf-8");
+        return true;
+    }
+    if (const auto payload = page.Payload(request.path)) {
+        response.set_content(*payload, "application/json");
+        response.set_header("Content-Disposition", "attachment");
+        return true;
+    }
+    return false;
+}
+
 void LocalPortal::Serve(const httplib::Request& request, httplib::Response& response) {
     if (request.path == kRecordedPath) {
         if (request.method == "DELETE") {
@@ -195,8 +216,20 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
         }
         return;
     }
+    if (request.path == kRegistrationsPath) {
+        if (request.method == "DELETE") {
+            registrations_.Clear();
+            response.status = 204;
+        } else {
+            Json(response, 200, registrations_.ToJson());
+        }
+        return;
+    }
     Record(request);
     if (ServeBackEnd(request, response)) {
+        return;
+    }
+    if (ServeAppPages(request, response)) {
         return;
     }
 

@@ -9,6 +9,7 @@
 #include "tools/local-portal/PortalLinks.h"
 #include "tools/local-portal/PortalPages.h"
 #include "tools/local-portal/PortalTexts.h"
+#include "tools/local-portal/RegistrationLog.h"
 #include "tools/local-portal/RequestRecorder.h"
 
 namespace Tessrin::Tools {
@@ -21,6 +22,8 @@ public:
     static constexpr const char* kRecordedPath = "/__recorded";
     // The token the portal issues; registration, pair and location uploads must carry it.
     static constexpr const char* kIssuedToken = "local-portal-token";
+    // The accepted device registrations and pairs (DELETE clears them).
+    static constexpr const char* kRegistrationsPath = "/__registrations";
 
     // configuredBaseUrl: the environment's base URL (BaseUrlEnvironment0). port: -1 keeps the URL's
     // port, 0 takes any free port, otherwise that port.
@@ -51,6 +54,7 @@ private:
     void Route();
     void Serve(const httplib::Request& request, httplib::Response& response);
     bool ServeBackEnd(const httplib::Request& request, httplib::Response& response);
+    bool ServeAppPages(const httplib::Request& request, httplib::Response& response);
     void Record(const httplib::Request& request);
     void Print(const httplib::Request& request, const httplib::Response& response) const;
     bool Authorised(const httplib::Request& request) const;
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<PortalLinks> links_;
     std::unique_ptr<PortalPages> pages_;
     RequestRecorder recorder_;
+    RegistrationLog registrations_;
     httplib::Server server_;
     std::atomic<bool> running_ = false;  // Run() has been entered and not yet returned
     std::atomic<bool> stopping_ = false;
