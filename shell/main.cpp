@@ -1,14 +1,22 @@
 // Chooses the platform backend and starts the application on it.
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/PushService.h"
 #include "platform/sim/SimWorld.h"
+#include "platform/ui/Application.h"
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
@@ -16,6 +24,8 @@
 
 #if TESSRIN_HAS_DESKTOP
 #include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/GtkAlertPresenter.h"
+#include "platform/desktop/GtkSingleInstance.h"
 #endif
 
 namespace {
@@ -34,18 +44,77 @@ std::string BackendArgument(int argc, char** argv) {
     return "sim";
 }
 
-// The value of "--name VALUE" or "--name=VALUE"; empty when absent.
-std::string OptionValue(int argc, char** argv, const std::string& name) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == name && i + 1 < argc) {
-            return argv[i + 1];
+// The value of "--name VALUE" or "--name=VALUE"; empty when absent. The program name comes first.
+std::string OptionValue(const std::vector<std::string>& arguments, const std::string& name) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == name && i + 1 < arguments.size()) {
+            return arguments[i + 1];
         }
         if (argument.rfind(name + "=", 0) == 0) {
             return argument.substr(name.size() + 1);
         }
     }
     return "";
+}
+
+std::string OptionValue(int argc, char** argv, const std::string& name) {
+    return OptionValue(std::vector<std::string>(argv, argv + argc), name);
+}
+
+// A link or a notification handed to the application: by its own command line after the launch, or
+// by a later invocation's, which the running instance receives.
+struct Delivery {
+    std::string link;
+    std::string payloadFile;
+
+    explicit Delivery(const std::vector<std::string>& arguments)
+        : link(OptionValue(arguments, "--open")), payloadFile(OptionValue(arguments, "--notify")) {}
+    bool Empty() const { return link.empty() && payloadFile.empty(); }
+};
+
+std::string ReadPayload(const std::string& file, const std::string& workingFolder) {
+    std::filesystem::path path(file);
+    if (path.is_relative() && !workingFolder.empty()) {
+        path = std::filesystem::path(workingFolder) / path;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Platform::Error("cannot read the notification payload " + path.string());
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Delivers on the main thread; a link or payload that cannot be used is reported, never raised.
+// Returns the exit status for the sender: 0 delivered, 2 refused.
+int Deliver(const Delivery& delivery, const std::string& workingFolder,
+            const std::function<void(const std::string&)>& printError) {
+    int status = 0;
+    const auto refuse = [&](const std::string& what, const std::exception& error) {
+        // The link itself is not repeated: it may carry values meant for the portal only.
+        const std::string line = "TessrinApp: " + what + ": " + error.what();
+        Platform::Console::WriteLine(line);
+        printError(line);
+        status = 2;
+    };
+    if (!delivery.link.empty()) {
+        try {
+            Platform::Application::Shared().DeliverUrl(delivery.link);
+        } catch (const std::exception& error) {
+            refuse("the link was not opened", error);
+        }
+    }
+    if (!delivery.payloadFile.empty()) {
+        try {
+            Platform::PushService::Shared().DeliverRemoteNotificationText(
+                ReadPayload(delivery.payloadFile, workingFolder));
+        } catch (const std::exception& error) {
+            refuse("the notification was not delivered", error);
+        }
+    }
+    return status;
 }
 
 bool HasFlag(int argc, char** argv, const char* flag) {
@@ -116,19 +185,28 @@ private:
 };
 
 // For scripts and tests: ends the application after a time, or sooner once the shared web view has
-// finished a page whose address contains untilUrl (then it exits 0, else 3 when untilUrl was given).
+// finished a page whose address contains untilUrl, or an alert whose message contains untilAlert is
+// open (then it exits 0, after saving a picture of the window if asked; else 3 when either was given).
 class RunWatch {
 public:
-    RunWatch(Platform::Desktop::DesktopBackend& backend, Platform::Duration limit, std::string untilUrl)
-        : backend_(backend), untilUrl_(std::move(untilUrl)), exitCode_(untilUrl_.empty() ? 0 : 3) {
+    struct Goal {
+        std::string untilUrl;
+        std::string untilAlert;
+        std::string screenshot;
+    };
+
+    RunWatch(Platform::Desktop::DesktopBackend& backend, Platform::Duration limit, Goal goal)
+        : backend_(backend),
+          goal_(std::move(goal)),
+          exitCode_(goal_.untilUrl.empty() && goal_.untilAlert.empty() ? 0 : 3) {
         auto& loop = backend_.Loop();
         deadline_ = loop.PostAfter(limit, [this] {
             if (exitCode_ != 0) {
-                std::cerr << "TessrinApp: no page at " << untilUrl_ << " was finished in time\n";
+                std::cerr << "TessrinApp: the page or alert waited for did not come in time\n";
             }
             Finish();
         });
-        if (!untilUrl_.empty()) {
+        if (exitCode_ != 0) {
             poll_ = loop.StartRepeating(std::chrono::milliseconds(100), [this] { Check(); });
         }
     }
@@ -136,15 +214,40 @@ public:
     int ExitCode() const { return exitCode_; }
 
 private:
-    void Check() {
+    bool PageReached() const {
+        if (goal_.untilUrl.empty()) {
+            return true;
+        }
         const auto& web = Tessrin::IOS::Views::TessrinWkController::SharedWebView;
-        if (!web || web->IsLoading() || web->Url().value_or("").find(untilUrl_) == std::string::npos) {
+        return web && !web->IsLoading() && web->Url().value_or("").find(goal_.untilUrl) != std::string::npos;
+    }
+
+    bool AlertOpen() const {
+        if (goal_.untilAlert.empty()) {
+            return true;
+        }
+        for (const auto& alert : backend_.Alerts().Open()) {
+            if (alert->Message().find(goal_.untilAlert) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Check() {
+        if (!PageReached() || !AlertOpen()) {
             return;
         }
         exitCode_ = 0;
         poll_->Invalidate();
-        // Decisions the page still has in flight are answered before the end.
-        backend_.Loop().PostAfter(std::chrono::milliseconds(500), [this] { Finish(); });
+        // Decisions the page still has in flight are answered, and the window painted, before the end.
+        backend_.Loop().PostAfter(std::chrono::milliseconds(800), [this] {
+            if (!goal_.screenshot.empty() && !backend_.SaveWindowPng(goal_.screenshot)) {
+                std::cerr << "TessrinApp: cannot save the window picture to " << goal_.screenshot << "\n";
+                exitCode_ = 1;
+            }
+            Finish();
+        });
     }
 
     void Finish() {
@@ -156,14 +259,42 @@ private:
     }
 
     Platform::Desktop::DesktopBackend& backend_;
-    std::string untilUrl_;
+    Goal goal_;
     std::shared_ptr<Platform::Timer> poll_;
     std::shared_ptr<Platform::Timer> deadline_;
     int exitCode_;
 };
 
+// With a session bus, one instance per user: a later invocation hands its link or notification to the
+// running one and ends with its answer.
+std::optional<int> ForwardToRunningInstance(std::unique_ptr<Platform::Desktop::GtkSingleInstance>& single,
+                                            int argc, char** argv) {
+    using Platform::Desktop::GtkSingleInstance;
+    if (!GtkSingleInstance::SessionBusAvailable()) {
+        return std::nullopt;
+    }
+    single = std::make_unique<GtkSingleInstance>();
+    if (auto status = single->ForwardToRunningInstance(argc, argv)) {
+        return status;
+    }
+    single->SetHandler([](const std::vector<std::string>& arguments, const std::string& workingFolder,
+                          const std::function<void(const std::string&)>& printError) {
+        return Deliver(Delivery(arguments), workingFolder, printError);
+    });
+    return std::nullopt;
+}
+
 int RunDesktop(int argc, char** argv) {
+    std::unique_ptr<Platform::Desktop::GtkSingleInstance> single;
+    if (const auto status = ForwardToRunningInstance(single, argc, argv)) {
+        return *status;
+    }
     Platform::Desktop::DesktopBackend backend;
+    // The application's own link or notification follows its launch.
+    const Delivery own(std::vector<std::string>(argv, argv + argc));
+    if (!own.Empty()) {
+        backend.Loop().Post([own] { Deliver(own, "", [](const std::string&) {}); });
+    }
     const std::string screenshot = OptionValue(argc, argv, "--screenshot");
     std::unique_ptr<FirstPageWatch> watch;
     if (!screenshot.empty() || HasFlag(argc, argv, "--exit-after-first-page")) {
@@ -173,8 +304,10 @@ int RunDesktop(int argc, char** argv) {
     }
     std::unique_ptr<RunWatch> run;
     if (const std::string seconds = OptionValue(argc, argv, "--run-for"); !seconds.empty()) {
-        run = std::make_unique<RunWatch>(backend, std::chrono::seconds(std::stoi(seconds)),
-                                         OptionValue(argc, argv, "--until-url"));
+        run = std::make_unique<RunWatch>(
+            backend, std::chrono::seconds(std::stoi(seconds)),
+            RunWatch::Goal{OptionValue(argc, argv, "--until-url"), OptionValue(argc, argv, "--until-alert"),
+                           OptionValue(argc, argv, "--until-screenshot")});
     }
     const int result = Tessrin::IOS::Program::Main(argc, argv);
     if (run && run->ExitCode() != 0) {

@@ -11,6 +11,7 @@
 #include "platform/desktop/DesktopAnalyticsService.h"
 #include "platform/desktop/DesktopLocationService.h"
 #include "platform/desktop/DesktopProximityService.h"
+#include "platform/desktop/DesktopPushService.h"
 #include "platform/desktop/DesktopUserNotificationCenter.h"
 #include "platform/desktop/GioConnectivityService.h"
 #include "platform/desktop/GlibMainLoop.h"
@@ -18,6 +19,7 @@
 #include "platform/desktop/GtkViewRenderer.h"
 #include "platform/desktop/GtkWebEngine.h"
 #include "platform/desktop/GtkWebsiteDataStore.h"
+#include "platform/desktop/GtkWindowLifecycle.h"
 #include "platform/desktop/RouteReachability.h"
 #include "platform/desktop/WorkerPool.h"
 #include "platform/foundation/Bundle.h"
@@ -126,6 +128,7 @@ DesktopBackend::~DesktopBackend() {
     UseBackend(nullptr);
     // Dialogs and the window go before the engine their web views belong to.
     alerts_->CloseAll();
+    lifecycle_.reset();
     renderer_.reset();
     workers_.reset();
 }
@@ -157,9 +160,10 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
     device->SetModel("Desktop");
     device->SetIdentifierForVendor(VendorIdentifier(preferences));
     Provide(device);
-    Provide(std::make_shared<PushService>());
+    Provide<PushService>(std::make_shared<DesktopPushService>());
 
     renderer_ = std::make_unique<GtkViewRenderer>(WindowTitle(*bundle), size, options.showWindow);
+    lifecycle_ = std::make_unique<GtkWindowLifecycle>(renderer_->Toplevel(), WindowTitle(*bundle));
     auto application = std::make_shared<Application>();
     application->SetStatusBarFrame({0, 0, size.width, 20});
     application->SetUrlOpener(&OpenInSystem);
@@ -167,6 +171,9 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
     application->SetObserver([this, app = application.get()](const std::string& what) {
         if (what == "window key and visible" && app->KeyWindow() != nullptr) {
             renderer_->Attach(*app->KeyWindow());
+        }
+        if (what.starts_with("badge ")) {
+            lifecycle_->ShowBadge(app->IconBadgeNumber());
         }
     });
     Provide(application);

@@ -16,6 +16,7 @@ class GtkViewRenderer;
 class GtkAlertPresenter;
 class GtkWebEngine;
 class DesktopAnalyticsService;
+class GtkWindowLifecycle;
 
 struct DesktopOptions {
     // Empty: TESSRIN_RESOURCES, else the application's own resources folder.
@@ -65,6 +66,7 @@ private:
     std::shared_ptr<GtkAlertPresenter> alerts_;
     std::shared_ptr<GtkWebEngine> web_;
     std::shared_ptr<DesktopAnalyticsService> analytics_;
+    std::unique_ptr<GtkWindowLifecycle> lifecycle_;
 };
 
 }  // namespace Platform::Desktop

@@ -130,6 +130,7 @@ protected:
     void StartPortal() {
 #ifdef TESSRIN_LOCAL_PORTAL_BINARY
         const int port = FreePort();
+        portalPort = port;
         portal = std::make_unique<Child>(
             std::vector<std::string>{TESSRIN_LOCAL_PORTAL_BINARY, "--port", std::to_string(port),
                                      "--texts-out", TextsFile()},
@@ -153,13 +154,17 @@ protected:
                const std::vector<std::string>& extraEnvironment = {}) {
         arguments.insert(arguments.end(), {TESSRIN_APP_BINARY, "--backend=desktop"});
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+        Child app(arguments, AppEnvironment(extraEnvironment), (root / "app-output.txt").string());
+        EXPECT_TRUE(app.Started());
+        return app.Wait(std::chrono::seconds(45));
+    }
+
+    std::vector<std::string> AppEnvironment(const std::vector<std::string>& extraEnvironment = {}) const {
         std::vector<std::string> environment{
             "TESSRIN_TEXTS=" + TextsFile(), "XDG_DATA_HOME=" + (root / "data").string(),
             "XDG_CONFIG_HOME=" + (root / "config").string(), "XDG_CACHE_HOME=" + (root / "cache").string()};
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        Child app(arguments, environment, (root / "app-output.txt").string());
-        EXPECT_TRUE(app.Started());
-        return app.Wait(std::chrono::seconds(45));
+        return environment;
     }
 
     std::vector<std::string> AppOutput() const {
@@ -195,8 +200,13 @@ protected:
         return false;
     }
 
+    int LocalPortalPort() const {
+        return portalPort;
+    }
+
     fs::path root;
     std::unique_ptr<Child> portal;
+    int portalPort = 0;
 };
 
 // The share of the picture below its top bar that shows the portal page's own colours (its background
@@ -346,6 +356,97 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
          {"/portal/", "/portal/walk/2", "/portal/walk/frame", "/portal/walk/3", "/portal/walk/4"}) {
         EXPECT_TRUE(trace.Asked(server.Url(path))) << "no decision for " << path;
     }
+}
+
+// A second invocation hands its link or notification to the running app over a private session bus.
+class AppSingleInstanceTest : public AppLaunchTest {
+protected:
+    void StartBus() {
+        const std::string socket = (root / "bus").string();
+        bus =
+            std::make_unique<Child>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                             "--nopidfile", "--address=unix:path=" + socket},
+                                    std::vector<std::string>{}, (root / "bus-output.txt").string());
+        ASSERT_TRUE(bus->Started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(socket)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the session bus did not start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        busAddress = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket;
+    }
+
+    // The running app, ended by its own watch once the page or alert is there.
+    void StartApp(const std::vector<std::string>& watch) {
+        std::vector<std::string> arguments{
+            TESSRIN_APP_BINARY, "--backend=desktop", "--run-for", "40", "--until-screenshot", Picture()};
+        arguments.insert(arguments.end(), watch.begin(), watch.end());
+        app = std::make_unique<Child>(arguments, AppEnvironment({busAddress}),
+                                      (root / "app-output.txt").string());
+        ASSERT_TRUE(app->Started());
+        // Up once its launch has reported the device token.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Logged(Tessrin::IOS::Texts::TokenReceivedValue)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the app did not start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // A second invocation; its exit code is what the running app answered.
+    int Send(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{TESSRIN_APP_BINARY, "--backend=desktop"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Child sender(command, AppEnvironment({busAddress}), (root / "sender-output.txt").string());
+        EXPECT_TRUE(sender.Started());
+        return sender.Wait(std::chrono::seconds(20));
+    }
+
+    std::string Picture() const { return (root / "window.png").string(); }
+
+    std::unique_ptr<Child> bus;
+    std::unique_ptr<Child> app;
+    std::string busAddress;
+};
+
+TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindow) {
+    StartPortal();
+    StartBus();
+    StartApp({"--until-url", "/portal/app/linked"});
+
+    // A custom-scheme link is kept as the page to open next; one to another site is refused.
+    EXPECT_EQ(Send({"--open", "tessrin://open/app/stored?from=scheme"}), 0);
+    EXPECT_EQ(Send({"--open", "ftp://127.0.0.1/portal/app/linked"}), 2);
+    // A portal link opens at once in the running window.
+    EXPECT_EQ(Send({"--open", "http://127.0.0.1/portal/app/linked?from=link"}), 0);
+
+    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
+    EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
+    EXPECT_TRUE(Logged("/portal/app/stored?from=scheme"));
+    EXPECT_TRUE(Logged("/portal/app/linked?from=link"));
+}
+
+TEST_F(AppSingleInstanceTest, NotificationGivenToASecondInvocationShowsItsAlert) {
+    StartPortal();
+    StartBus();
+    StartApp({"--until-alert", "from the local portal is ready"});
+    { std::ofstream(root / "broken.json") << "{\"aps\": "; }
+    httplib::Client portalClient("127.0.0.1", LocalPortalPort());
+    const auto payload = portalClient.Get("/__push/alert.json");
+    ASSERT_TRUE(payload);
+    std::ofstream(root / "alert.json") << payload->body;
+
+    EXPECT_EQ(Send({"--notify", (root / "broken.json").string()}), 2);
+    EXPECT_EQ(Send({"--notify", (root / "alert.json").string()}), 0);
+
+    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "no alert with the notification's text";
+    EXPECT_TRUE(fs::exists(Picture()));
+    EXPECT_TRUE(Logged(Tessrin::IOS::Texts::NotificationValue));
+    bool shown = false;
+    for (const auto& line : AppOutput()) {
+        shown = shown ||
+                line.find("Notification: Your document from the local portal is ready") != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << "the notification reached neither the desktop's service nor the console";
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyPortalEnvironmentIsRebuiltOnTheBa
     Launch();
     const std::string expected = Texts::BaseUrlEnvironment0 + "documents/7?tab=a&b=%20c";
     for (const std::string link : {"https://portal.tessrin.example:8443/documents/7?tab=a&b=%20c",
-                                   "https://PORTAL-TEST.tessrin.example/documents/7?tab=a&b=%20c"}) {
+                                   "https://PORTAL-TEST.tessrin.example/portal/documents/7?tab=a&b=%20c",
+                                   "http://127.0.0.1:9/portal/documents/7?tab=a&b=%20c"}) {
         AppDelegate::PendingUrl = "";
         AppDelegate::LinkPending = false;
         EXPECT_TRUE(App().DeliverUrl(link)) << link;
@@ -100,7 +101,7 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyPortalEnvironmentIsRebuiltOnTheBa
         ASSERT_FALSE(Loads().empty());
         EXPECT_EQ(Loads().back(), expected) << link;
     }
-    EXPECT_EQ(Logged(Texts::LinkOpenedEvent), (std::vector<std::string>{expected, expected}));
+    EXPECT_EQ(Logged(Texts::LinkOpenedEvent), std::vector<std::string>(3, expected));
 }
 
 TEST_F(AppCallbacksFlowTest, ActivityThatIsNotBrowsingTheWebChangesNothing) {

@@ -1,0 +1,67 @@
+#include "platform/desktop/GtkSingleInstance.h"
+
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/Console.h"
+#include "platform/desktop/GlibMainLoop.h"
+
+namespace Platform::Desktop {
+
+GtkSingleInstance::GtkSingleInstance()
+    : application_(g_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE)) {
+    g_signal_connect(application_, "command-line", G_CALLBACK(&GtkSingleInstance::OnCommandLine), this);
+}
+
+GtkSingleInstance::~GtkSingleInstance() {
+    g_signal_handlers_disconnect_by_data(application_, this);
+    g_object_unref(application_);
+}
+
+bool GtkSingleInstance::SessionBusAvailable() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') {
+        return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    return runtime != nullptr && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ignored);
+}
+
+std::optional<int> GtkSingleInstance::ForwardToRunningInstance(int argc, char** argv) {
+    GError* error = nullptr;
+    if (!g_application_register(application_, nullptr, &error)) {
+        Console::WriteLine(std::string("Running as a separate instance: ") + error->message);
+        g_error_free(error);
+        return std::nullopt;
+    }
+    if (!g_application_get_is_remote(application_)) {
+        // Notifications sent through this process's application name this one.
+        g_application_set_default(application_);
+        return std::nullopt;
+    }
+    // The running instance answers; its exit status is ours.
+    return g_application_run(application_, argc, argv);
+}
+
+int GtkSingleInstance::OnCommandLine(GApplication* /*application*/, GApplicationCommandLine* commandLine,
+                                     void* self) {
+    auto& instance = *static_cast<GtkSingleInstance*>(self);
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(commandLine, &argc);
+    const std::vector<std::string> arguments(argv, argv + argc);
+    g_strfreev(argv);
+    const gchar* cwd = g_application_command_line_get_cwd(commandLine);
+    const auto printError = [commandLine](const std::string& line) {
+        g_application_command_line_printerr(commandLine, "%s\n", line.c_str());
+    };
+    int status = 1;
+    GlibMainLoop::Guarded([&] {
+        status = instance.handler_ ? instance.handler_(arguments, cwd != nullptr ? cwd : "", printError) : 0;
+    });
+    return status;
+}
+
+}  // namespace Platform::Desktop
