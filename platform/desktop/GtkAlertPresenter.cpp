@@ -42,8 +42,6 @@ void GtkAlertPresenter::Present(const std::shared_ptr<AlertView>& alert) {
                      }),
                      this);
     shown_.push_back({alert, dialog});
-    // Over the application's window, as the phone's alert is, also where no window manager places it.
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_widget_show_all(dialog);
 }
 
