@@ -51,48 +51,32 @@ void Application::Note(const std::string& what) {
     }
 }
 
-void Application::BecomeActive() {
-    if (state_ == State::Background) {
-        EnterForeground();
-    }
-    if (state_ == State::Active) {
+void Application::Move(State from, State to, void (ApplicationDelegate::*callback)(Application&)) {
+    if (state_ != from) {
         return;
     }
-    state_ = State::Active;
+    state_ = to;
     if (delegate_) {
-        delegate_->OnActivated(*this);
+        ((*delegate_).*callback)(*this);
     }
 }
 
+void Application::BecomeActive() {
+    EnterForeground();
+    Move(State::Inactive, State::Active, &ApplicationDelegate::OnActivated);
+}
+
 void Application::ResignActive() {
-    if (state_ != State::Active) {
-        return;
-    }
-    state_ = State::Inactive;
-    if (delegate_) {
-        delegate_->OnResignActivation(*this);
-    }
+    Move(State::Active, State::Inactive, &ApplicationDelegate::OnResignActivation);
 }
 
 void Application::EnterBackground() {
     ResignActive();
-    if (state_ == State::Background) {
-        return;
-    }
-    state_ = State::Background;
-    if (delegate_) {
-        delegate_->DidEnterBackground(*this);
-    }
+    Move(State::Inactive, State::Background, &ApplicationDelegate::DidEnterBackground);
 }
 
 void Application::EnterForeground() {
-    if (state_ != State::Background) {
-        return;
-    }
-    state_ = State::Inactive;
-    if (delegate_) {
-        delegate_->WillEnterForeground(*this);
-    }
+    Move(State::Background, State::Inactive, &ApplicationDelegate::WillEnterForeground);
 }
 
 void Application::Terminate() {

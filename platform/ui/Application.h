@@ -75,6 +75,9 @@ public:
     void SetObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
 private:
+    // Moves to `to` when the state is `from`, then tells the delegate.
+    void Move(State from, State to, void (ApplicationDelegate::*callback)(Application&));
+
     int statusBarStyle_ = 0;
     bool statusBarHidden_ = false;
     int statusBarOrientation_ = 1;

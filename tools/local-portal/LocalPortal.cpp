@@ -34,6 +34,17 @@ PortalPages::Query QueryOf(const httplib::Request& request) {
     return query;
 }
 
+// A log for tests: GET reads it, DELETE empties it.
+template <typename Log>
+void ServeLog(const httplib::Request& request, httplib::Response& response, Log& log) {
+    if (request.method == "DELETE") {
+        log.Clear();
+        response.status = 204;
+    } else {
+        Json(response, 200, log.ToJson());
+    }
+}
+
 }  // namespace
 
 int LocalPortal::PortOf(const std::string& url) {
@@ -208,21 +219,11 @@ bool LocalPortal::ServeAppPages(const httplib::Request& request, httplib::Respon
 
 void LocalPortal::Serve(const httplib::Request& request, httplib::Response& response) {
     if (request.path == kRecordedPath) {
-        if (request.method == "DELETE") {
-            recorder_.Clear();
-            response.status = 204;
-        } else {
-            Json(response, 200, recorder_.ToJson());
-        }
+        ServeLog(request, response, recorder_);
         return;
     }
     if (request.path == kRegistrationsPath) {
-        if (request.method == "DELETE") {
-            registrations_.Clear();
-            response.status = 204;
-        } else {
-            Json(response, 200, registrations_.ToJson());
-        }
+        ServeLog(request, response, registrations_);
         return;
     }
     Record(request);
