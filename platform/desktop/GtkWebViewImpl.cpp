@@ -214,8 +214,19 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWebEngine& engine, WebView& owner, WebKitWebVi
     g_signal_connect(view_, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer self) -> gboolean {
-                         // Responses stay with the engine, whose defaults show or refuse content.
+                         // Responses stay with the engine, whose defaults show content. One it would
+                         // save by itself (an attachment, a type it cannot show) is refused instead:
+                         // documents reach the disk only through the application's own download path.
                          if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+                             auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                             if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+                                 const char* uri = webkit_uri_request_get_uri(
+                                     webkit_response_policy_decision_get_request(response));
+                                 Console::WriteLine(std::string("Not saved by the engine: ") +
+                                                    (uri != nullptr ? uri : ""));
+                                 webkit_policy_decision_ignore(decision);
+                                 return TRUE;
+                             }
                              return FALSE;
                          }
                          return Invoke(self, [&](GtkWebViewImpl& impl) {

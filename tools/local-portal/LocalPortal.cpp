@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tools/local-portal/PortalDocuments.h"
+#include "tools/local-portal/PortalSecondaryPages.h"
 
 namespace Tessrin::Tools {
 namespace {
@@ -197,6 +198,9 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
     }
     Record(request);
     if (ServeBackEnd(request, response)) {
+        return;
+    }
+    if (PortalSecondaryPages(links_->BasePath()).Serve(request, response)) {
         return;
     }
 
