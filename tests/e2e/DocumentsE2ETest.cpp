@@ -66,9 +66,7 @@ protected:
         navigation = std::make_shared<Platform::NavigationController>(container);
         navigation->SetNavigationBarHidden(true, false);
         window->SetRootViewController(navigation);
-        window->SetHidden(false);
-        Platform::Application::Shared().SetKeyWindow(window.get());
-        Platform::Application::Shared().Note("window key and visible");
+        window->MakeKeyAndVisible();
         AppDelegate::Window = window;
         ConnectivityMonitor::Instance().SetIsConnected(true);
         auto configuration = std::make_shared<Platform::WebViewConfiguration>();
