@@ -20,6 +20,7 @@
 #include "web/ActivityIndicator.h"
 #include "web/ContainerColors.h"
 #include "web/DocumentDownloadFlow.h"
+#include "web/SecondaryViewSupport.h"
 
 namespace Tessrin::IOS::Views {
 
@@ -29,10 +30,6 @@ std::string ChildBrowser::DocumentFolder;
 namespace {
 
 using Platform::Console;
-
-Platform::Rect WindowFrame() {
-    return AppDelegate::Window ? AppDelegate::Window->Frame() : Platform::Screen::Main().Bounds();
-}
 
 Platform::Point Center(const Platform::Rect& frame) {
     return {frame.x + frame.width / 2, frame.y + frame.height / 2};
@@ -143,21 +140,11 @@ Platform::Task<void> ChildBrowser::LoadUrlAsync(std::string url, std::shared_ptr
 }
 
 void ChildBrowser::ShowOfflineAlert() {
-    std::make_shared<Platform::AlertView>(Texts::OfflineAlertTitle, Texts::OfflineAlertMessage,
-                                          Texts::AlertCancelTitle, std::vector<std::string>{})
-        ->Show();
+    SecondaryViewSupport::ShowOfflineAlert();
 }
 
 Platform::Task<void> ChildBrowser::ApplyUserAgentAsync() {
-    try {
-        const auto webView = WebView;
-        const auto result = co_await webView->EvaluateJavaScript(Texts::UserAgentScript);
-        const bool phone = Platform::Device::Current().UserInterfaceIdiom() == Platform::Device::kPhoneIdiom;
-        const std::string& suffix = phone ? Texts::PhoneUserAgentSuffix : Texts::TabletUserAgentSuffix;
-        webView->SetCustomUserAgent(result.text.value_or("") + Texts::UserAgentSeparator + suffix);
-    } catch (...) {
-        // The default user agent stays.
-    }
+    return SecondaryViewSupport::ApplyUserAgentAsync(WebView);
 }
 
 void ChildBrowser::CreateWebView() {
@@ -178,11 +165,7 @@ void ChildBrowser::CreateWebView() {
 }
 
 void ChildBrowser::SetIndicatorVisible(bool show, bool force) {
-    if (show) {
-        Controls::ActivityIndicator::Show();
-    } else {
-        Controls::ActivityIndicator::Hide(force);
-    }
+    SecondaryViewSupport::SetIndicatorVisible(show, force);
 }
 
 void ChildBrowser::CheckConnectivity() {
@@ -218,15 +201,15 @@ void ChildBrowser::Close() {
 }
 
 double ChildBrowser::ScaleWidth(double value) {
-    return value / 375 * WindowFrame().width;
+    return SecondaryViewSupport::ScaleWidth(value);
 }
 
 double ChildBrowser::ScaleHeight(double value) {
-    return value / 667 * WindowFrame().height;
+    return SecondaryViewSupport::ScaleHeight(value);
 }
 
 double ChildBrowser::ScaleCapped(double value) {
-    return value / 375 * std::min(WindowFrame().width, 500.0);
+    return SecondaryViewSupport::ScaleCapped(value);
 }
 
 double ChildBrowser::ScaleCappedFrame(double value) {

@@ -20,6 +20,7 @@
 #include "services/ReachabilityHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/ActivityIndicator.h"
+#include "web/SecondaryViewSupport.h"
 
 namespace Tessrin::IOS::Views {
 
@@ -28,10 +29,6 @@ bool MediaCredentialViewer::IsConnected = false;
 namespace {
 
 using Platform::Console;
-
-Platform::Rect WindowFrame() {
-    return AppDelegate::Window ? AppDelegate::Window->Frame() : Platform::Screen::Main().Bounds();
-}
 
 bool IsBase64Character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
@@ -166,9 +163,7 @@ void MediaCredentialViewer::LoadDocument() {
 }
 
 void MediaCredentialViewer::ShowOfflineAlert() {
-    std::make_shared<Platform::AlertView>(Texts::OfflineAlertTitle, Texts::OfflineAlertMessage,
-                                          Texts::AlertCancelTitle, std::vector<std::string>{})
-        ->Show();
+    SecondaryViewSupport::ShowOfflineAlert();
 }
 
 void MediaCredentialViewer::OnShareTapped(const void* /*sender*/) {
@@ -202,35 +197,23 @@ void MediaCredentialViewer::ShareDocument(const std::string& subject) {
 }
 
 void MediaCredentialViewer::SetIndicatorVisible(bool show, bool force) {
-    if (show) {
-        Controls::ActivityIndicator::Show();
-    } else {
-        Controls::ActivityIndicator::Hide(force);
-    }
+    SecondaryViewSupport::SetIndicatorVisible(show, force);
 }
 
 Platform::Task<void> MediaCredentialViewer::ApplyUserAgentAsync() {
-    try {
-        const auto webView = WebView;
-        const auto result = co_await webView->EvaluateJavaScript(Texts::UserAgentScript);
-        const bool phone = Platform::Device::Current().UserInterfaceIdiom() == Platform::Device::kPhoneIdiom;
-        const std::string& suffix = phone ? Texts::PhoneUserAgentSuffix : Texts::TabletUserAgentSuffix;
-        webView->SetCustomUserAgent(result.text.value_or("") + Texts::UserAgentSeparator + suffix);
-    } catch (...) {
-        // The user agent stays as it was.
-    }
+    return SecondaryViewSupport::ApplyUserAgentAsync(WebView);
 }
 
 double MediaCredentialViewer::ScaleHeight(double value) {
-    return value / 667 * WindowFrame().height;
+    return SecondaryViewSupport::ScaleHeight(value);
 }
 
 double MediaCredentialViewer::ScaleWidth(double value) {
-    return value / 375 * WindowFrame().width;
+    return SecondaryViewSupport::ScaleWidth(value);
 }
 
 double MediaCredentialViewer::ScaleCapped(double value) {
-    return value / 375 * std::min(WindowFrame().width, 500.0);
+    return SecondaryViewSupport::ScaleCapped(value);
 }
 
 double MediaCredentialViewer::ScaleCappedFrame(double value) {

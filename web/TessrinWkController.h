@@ -190,9 +190,9 @@ public:
     void ShowDocument(bool isFile);
     // A secondary browser in the mode at the start URL, with this controller's navigation bar height,
     // presented full screen (document mode inside a navigation controller).
-    std::shared_ptr<ChildBrowser> OpenChildBrowser(int mode, const std::string& startUrl,
-                                                   const std::string& pageValue = "",
-                                                   std::function<void()> completion = [] {});
+    std::shared_ptr<ChildBrowser> OpenChildBrowser(
+        int mode, const std::string& startUrl, const std::string& pageValue = "",
+        std::function<void()> completion = [] {});
 
 private:
     void ShowDocumentAt(bool isFile, const std::string& source);
