@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@ class LocationPlaceManager;
 }
 
 namespace Tessrin::IOS::Views {
+
+class ChildBrowser;
 
 // The application's one main screen: hosts the shared portal web view and the state of the page
 // requests and scans. Its members are spread over TessrinWkController*.cpp by concern.
@@ -163,7 +166,36 @@ public:
     static double ScaleWidth(double value);
     void UpdatePreviewOrientation();
 
+    // Documents and secondary browser
+    // The request being handled (the page-request handler sets it; keep one declaration at merge).
+    static std::string RequestUrl;
+    static std::string DownloadUrl;
+    static std::string DownloadFileName;
+    // What the download branch makes of a request URL: what to fetch and the file name to store it as.
+    struct DownloadTarget {
+        std::string Url;
+        std::string FileName;
+        std::string Extension;
+        bool RunsQueryScripts = false;
+    };
+    // The naming steps of the download branch; throws Platform::Error when no download extension
+    // matches or a query download has no file-name parameter. timestamp fills TimestampNameFormat.
+    static DownloadTarget NameDownload(const std::string& requestUrl, const std::string& lowerUrl,
+                                       std::int32_t environment, const std::string& timestamp);
+    // The dispatcher's download branch (action code 2) for the lower-cased request URL: empties the
+    // document folder, names the download and starts DownloadDocumentAsync. Throws to the dispatcher.
+    void RunDownloadBranch(const std::string& lowerUrl);
+    Platform::Task<void> DownloadDocumentAsync(const void* sender, const void* args);
+    // Pushes the viewer for the downloaded file (isFile) or for RequestUrl (a data URL).
+    void ShowDocument(bool isFile);
+    // A secondary browser in the mode at the start URL, with this controller's navigation bar height,
+    // presented full screen (document mode inside a navigation controller).
+    std::shared_ptr<ChildBrowser> OpenChildBrowser(
+        int mode, const std::string& startUrl, const std::string& pageValue = "",
+        std::function<void()> completion = [] {});
+
 private:
+    void ShowDocumentAt(bool isFile, const std::string& source);
     void InitializeFields();
     void TickLoadTimer(int& ticks);
 };

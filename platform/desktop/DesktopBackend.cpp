@@ -28,6 +28,7 @@
 #include "platform/sdk/PushService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -177,6 +178,10 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
         }
     });
     Provide(application);
+    // Copies from the share sheet go to the desktop's clipboard.
+    Pasteboard::General().SetWriter([](const std::string& text) {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
+    });
 
     alerts_ =
         std::make_shared<GtkAlertPresenter>([this] { return renderer_ ? renderer_->Toplevel() : nullptr; });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop/GlibMainLoop.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -139,6 +140,15 @@ void GtkViewPeer::ApplyContent(View& view) {
             SetContent(gtk_label_new(nullptr), true);
         }
         ApplyLabel(GTK_LABEL(content_), *label);
+    } else if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&view)) {
+        if (content_ == nullptr) {
+            SetContent(gtk_spinner_new(), true);
+        }
+        if (spinner->IsAnimating()) {
+            gtk_spinner_start(GTK_SPINNER(content_));
+        } else {
+            gtk_spinner_stop(GTK_SPINNER(content_));
+        }
     } else if (auto* imageView = dynamic_cast<ImageView*>(&view)) {
         LoadImage(imageView->GetImage() ? imageView->GetImage()->Path() : std::string());
     }

@@ -205,6 +205,19 @@ auto Invoke(gpointer self, Fn fn) {
     return fn(*static_cast<GtkWebViewImpl*>(self));
 }
 
+// A response the engine would save by itself (an attachment, a type it cannot show) is refused:
+// documents reach the disk only through the application's own download path.
+gboolean RefuseWhatTheEngineWouldSave(WebKitPolicyDecision* decision) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+        return FALSE;
+    }
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    Console::WriteLine(std::string("Not saved by the engine: ") + (uri != nullptr ? uri : ""));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(GtkWebEngine& engine, WebView& owner, WebKitWebView* view,
@@ -214,9 +227,9 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWebEngine& engine, WebView& owner, WebKitWebVi
     g_signal_connect(view_, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer self) -> gboolean {
-                         // Responses stay with the engine, whose defaults show or refuse content.
+                         // Responses stay with the engine, whose defaults show content.
                          if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-                             return FALSE;
+                             return RefuseWhatTheEngineWouldSave(decision);
                          }
                          return Invoke(self, [&](GtkWebViewImpl& impl) {
                              return impl.DecidePolicy(decision,

@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
+
 #include "platform/core/Error.h"
 #include "platform/ui/Application.h"
 
@@ -11,6 +13,13 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     }
     root->navigationController_ = this;
     stack_.push_back(std::move(root));
+    bar_->SetBackgroundColor(Color::FromRgb(247, 247, 247));
+    backButton_->SetTitle("Back");
+    backButton_->SetTitleColor(Color::FromRgb(0, 122, 255));
+    backButton_->TouchUpInside.Add([this] { PopViewController(true); }, this);
+    titleLabel_->SetAlignment(TextAlignment::Center);
+    bar_->AddSubview(backButton_);
+    bar_->AddSubview(titleLabel_);
 }
 
 void NavigationController::ViewDidLoad() {
@@ -24,6 +33,26 @@ void NavigationController::ShowTop() {
     top->SetFrame(view->Bounds());
     view->AddSubview(top);
     view->BringSubviewToFront(bar_);
+    UpdateBar();
+}
+
+void NavigationController::UpdateBar() {
+    const auto& item = TopViewController()->GetNavigationItem();
+    titleLabel_->SetText(item.Title);
+    backButton_->SetHidden(stack_.size() < 2);
+    if (rightButton_ != item.RightBarButtonItem) {
+        if (rightButton_) {
+            rightButton_->RemoveFromSuperview();
+        }
+        rightButton_ = item.RightBarButtonItem;
+        if (rightButton_) {
+            if (rightButton_->Title().empty() && item.RightSystemItem == NavigationItem::kSystemItemAction) {
+                rightButton_->SetTitle("Share");
+                rightButton_->SetTitleColor(Color::FromRgb(0, 122, 255));
+            }
+            bar_->AddSubview(rightButton_);
+        }
+    }
 }
 
 void NavigationController::PushViewController(const std::shared_ptr<ViewController>& controller,
@@ -52,6 +81,9 @@ std::shared_ptr<ViewController> NavigationController::PopViewController(bool ani
     }
     popped->navigationController_ = nullptr;
     stack_.pop_back();
+    if (IsViewLoaded()) {
+        UpdateBar();
+    }
     TopViewController()->BeginAppearance(animated);
     RunLayoutPass();
     return popped;
@@ -71,6 +103,12 @@ void NavigationController::RunLayoutPass() {
     ViewWillLayoutSubviews();
     const auto bounds = GetView()->Bounds();
     bar_->SetFrame({0, 20, bounds.width, 44});
+    UpdateBar();
+    backButton_->SetFrame({8, 0, 72, 44});
+    titleLabel_->SetFrame({88, 0, std::max(0.0, bounds.width - 176), 44});
+    if (rightButton_) {
+        rightButton_->SetFrame({std::max(0.0, bounds.width - 80), 0, 72, 44});
+    }
     TopViewController()->GetView()->SetFrame(bounds);
     TopViewController()->RunLayoutPass();
     if (PresentedViewController()) {

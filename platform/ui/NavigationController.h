@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace Platform {
@@ -20,6 +22,10 @@ public:
     bool NavigationBarHidden() const { return barHidden_; }
     bool LastBarChangeAnimated() const { return lastBarChangeAnimated_; }
     const std::shared_ptr<View>& NavigationBar() const { return bar_; }
+    // The bar's own back button (shown when there is a controller to go back to) and the top
+    // controller's title; a tap on back pops, animated.
+    const std::shared_ptr<Button>& BackButton() const { return backButton_; }
+    const std::shared_ptr<Label>& TitleLabel() const { return titleLabel_; }
 
     void ViewDidLoad() override;
     void RunLayoutPass() override;
@@ -28,9 +34,14 @@ public:
 
 private:
     void ShowTop();
+    // Shows the top controller's navigation item in the bar.
+    void UpdateBar();
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     std::shared_ptr<View> bar_ = std::make_shared<View>();
+    std::shared_ptr<Button> backButton_ = std::make_shared<Button>();
+    std::shared_ptr<Label> titleLabel_ = std::make_shared<Label>();
+    std::shared_ptr<Button> rightButton_;
     bool barHidden_ = false;
     bool lastBarChangeAnimated_ = false;
 };

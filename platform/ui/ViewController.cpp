@@ -64,6 +64,11 @@ void ViewController::PresentViewController(const std::shared_ptr<ViewController>
 void ViewController::DismissViewController(bool animated, std::function<void()> completion) {
     // Dismissing a presented controller asks its presenter; a presenter dismisses what it presented.
     ViewController* presenter = presented_ ? this : presenting_;
+    if (presenter == nullptr && navigationController_ != nullptr) {
+        // A controller inside a presented navigation controller dismisses that navigation controller.
+        navigationController_->DismissViewController(animated, std::move(completion));
+        return;
+    }
     if (presenter == nullptr || !presenter->presented_) {
         if (completion) {
             completion();

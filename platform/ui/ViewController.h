@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/View.h"
 
@@ -32,6 +33,10 @@ public:
     virtual void ViewWillLayoutSubviews() {}
     virtual void ViewDidUnload() {}
     virtual void ViewWillTransitionToSize(Size /*size*/) {}
+
+    // Title and bar buttons shown while this controller is the top of a navigation controller.
+    NavigationItem& GetNavigationItem() { return navigationItem_; }
+    const NavigationItem& GetNavigationItem() const { return navigationItem_; }
 
     // The navigation controller this controller is in (itself excluded), or null.
     NavigationController* GetNavigationController() const { return navigationController_; }
@@ -74,6 +79,7 @@ private:
     ViewController* presenting_ = nullptr;
     int modalPresentationStyle_ = 0;
     int statusBarAppearanceUpdates_ = 0;
+    NavigationItem navigationItem_;
 };
 
 }  // namespace Platform

@@ -5,6 +5,7 @@
 
 #include "tools/local-portal/PortalAppPage.h"
 #include "tools/local-portal/PortalDocuments.h"
+#include "tools/local-portal/PortalSecondaryPages.h"
 
 namespace Tessrin::Tools {
 namespace {
@@ -231,6 +232,9 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
         return;
     }
     if (ServeAppPages(request, response)) {
+        return;
+    }
+    if (PortalSecondaryPages(links_->BasePath()).Serve(request, response)) {
         return;
     }
 

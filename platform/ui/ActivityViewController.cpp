@@ -1,0 +1,75 @@
+#include "platform/ui/ActivityViewController.h"
+
+#include "platform/core/Backend.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Pasteboard.h"
+
+namespace Platform {
+
+namespace {
+
+// A file URL as the path it names; other items stay as they are.
+std::string LocationText(const std::string& item) {
+    constexpr std::string_view kFileScheme = "file://";
+    return item.starts_with(kFileScheme) ? item.substr(kFileScheme.size()) : item;
+}
+
+}  // namespace
+
+ActivityViewController::ActivityViewController(std::vector<std::string> items,
+                                               std::vector<std::string> /*applicationActivities*/)
+    : items_(std::move(items)) {
+    if (Backend::Has<Device>() && Device::Current().UserInterfaceIdiom() == Device::kPadIdiom) {
+        popover_.emplace();
+    }
+}
+
+std::optional<std::string> ActivityViewController::ValueForKey(const std::string& key) const {
+    const auto it = values_.find(key);
+    return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+ActivityViewController::PopoverPresentation* ActivityViewController::PopoverPresentationController() {
+    return popover_ ? &*popover_ : nullptr;
+}
+
+void ActivityViewController::PresentedBy(ViewController& /*presenter*/) {
+    const std::string subject = ValueForKey("subject").value_or("Share");
+    const std::string what = items_.empty() ? std::string() : LocationText(items_.front());
+    shown_ = std::make_shared<AlertView>(
+        subject, what, "Cancel", std::vector<std::string>{"Open with default application", "Copy location"});
+    const std::weak_ptr<ActivityViewController> self =
+        std::static_pointer_cast<ActivityViewController>(shared_from_this());
+    shown_->Clicked.Add(
+        [self](std::int64_t index) {
+            if (auto sheet = self.lock()) {
+                sheet->Choose(index);
+            }
+        },
+        this);
+    if (Backend::Has<AlertPresenter>()) {
+        shown_->Show();
+    }
+}
+
+void ActivityViewController::Choose(std::int64_t button) {
+    const auto self = shared_from_this();
+    if (shown_ && shown_->IsVisible()) {
+        shown_->Clicked.Remove(this);
+        shown_->TapButton(button);
+    }
+    bool completed = false;
+    if (!items_.empty() && button == kOpenButton) {
+        completed = Application::Shared().OpenUrl(items_.front());
+    } else if (!items_.empty() && button == kCopyButton) {
+        Pasteboard::General().SetString(LocationText(items_.front()));
+        completed = true;
+    }
+    DismissViewController(true);
+    if (CompletionHandler) {
+        CompletionHandler(completed);
+    }
+}
+
+}  // namespace Platform

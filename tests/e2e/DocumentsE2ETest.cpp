@@ -1,0 +1,164 @@
+// The document viewer and the secondary browser on the desktop backend, in the one window, against
+// the local portal: a PDF shows its text, and each browser mode opens, shows its page and closes.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebsiteDataStore.h"
+#include "resources/Texts.h"
+#include "services/ConnectivityMonitor.h"
+#include "shell/AppDelegate.h"
+#include "tests/e2e/DesktopFixture.h"
+#include "tools/local-portal/LocalPortal.h"
+#include "tools/local-portal/PortalDocuments.h"
+#include "web/ChildBrowser.h"
+#include "web/MediaCredentialViewer.h"
+
+namespace {
+
+using namespace Tessrin::IOS;
+using Platform::Rect;
+using Tessrin::Tools::LocalPortal;
+using Tessrin::Tools::PortalTexts;
+using Views::ChildBrowser;
+using Views::MediaCredentialViewer;
+
+// Pixels clearly darker than the page's white, inside the rectangle.
+int DarkPixels(const std::string& path, Rect area) {
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    if (pixbuf == nullptr) {
+        g_clear_error(&error);
+        return -1;
+    }
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    int dark = 0;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.height); ++y) {
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.width); ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            dark += (p[0] + p[1] + p[2]) < 200 ? 1 : 0;
+        }
+    }
+    g_object_unref(pixbuf);
+    return dark;
+}
+
+class DocumentsE2ETest : public E2E::DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        window = std::make_shared<Platform::Window>(Rect{0, 0, 375, 667});
+        container = std::make_shared<Platform::ViewController>();
+        navigation = std::make_shared<Platform::NavigationController>(container);
+        navigation->SetNavigationBarHidden(true, false);
+        window->SetRootViewController(navigation);
+        window->MakeKeyAndVisible();
+        AppDelegate::Window = window;
+        ConnectivityMonitor::Instance().SetIsConnected(true);
+        auto configuration = std::make_shared<Platform::WebViewConfiguration>();
+        configuration->SetDataStore(Platform::WebsiteDataStore::Default());
+        mainWebView = std::make_shared<Platform::WebView>(window->Bounds(), configuration);
+        container->GetView()->AddSubview(mainWebView);
+        navigation->RunLayoutPass();
+    }
+
+    void TearDown() override {
+        if (portal) {
+            portal->Stop();
+            portalThread.join();
+        }
+        Platform::Application::Shared().SetKeyWindow(nullptr);
+        AppDelegate::Window.reset();
+        DesktopFixture::TearDown();
+    }
+
+    void StartPortal() {
+        portal = std::make_unique<LocalPortal>(PortalTexts::FromBuild(), Texts::BaseUrlEnvironment0, 0, 5);
+        ASSERT_TRUE(portal->Bind());
+        Texts::ApplyOverrides(portal->TextOverridesForPort());
+        AppDelegate::BaseUrl = portal->BaseUrl();
+        portalThread = std::thread([this] { portal->Run(); });
+    }
+
+    std::string Picture(const std::string& name) {
+        RunUntil([] { return false; }, 1);
+        const auto path = (root / name).string();
+        EXPECT_TRUE(backend->SaveWindowPng(path));
+        return path;
+    }
+
+    std::shared_ptr<Platform::Window> window;
+    std::shared_ptr<Platform::ViewController> container;
+    std::shared_ptr<Platform::NavigationController> navigation;
+    std::shared_ptr<Platform::WebView> mainWebView;
+    std::unique_ptr<LocalPortal> portal;
+    std::thread portalThread;
+};
+
+TEST_F(DocumentsE2ETest, PdfOpensInTheViewerAndItsTextIsDrawn) {
+    const auto pdf = root / "data" / "statement.pdf";
+    std::filesystem::create_directories(pdf.parent_path());
+    std::ofstream(pdf, std::ios::binary) << Tessrin::Tools::PortalDocuments::Pdf(
+        {"TESSRIN STATEMENT", "#########################", "#########################"});
+    const Rect page{20, 120, 335, 400};
+    const int before = DarkPixels(Picture("before.png"), page);
+
+    auto viewer = std::make_shared<MediaCredentialViewer>();
+    viewer->MainWebView = mainWebView;
+    viewer->IsLocalFile = true;
+    viewer->Source = pdf.string();
+    navigation->PushViewController(viewer, false);
+    ASSERT_TRUE(
+        RunUntil([&] { return viewer->WebView && viewer->WebView->Url() && !viewer->WebView->IsLoading(); }));
+    // The engine's PDF viewer draws after the load has finished.
+    RunUntil([] { return false; }, 3);
+
+    EXPECT_FALSE(navigation->NavigationBarHidden());
+    EXPECT_GT(DarkPixels(Picture("viewer.png"), page), before + 200) << "the document's text is not drawn";
+    navigation->PopViewController(false);
+}
+
+TEST_F(DocumentsE2ETest, EachSecondaryBrowserModeShowsItsPageAndClosesBackToThePortal) {
+    StartPortal();
+    const struct {
+        int mode;
+        std::string start;
+        std::string shownAt;
+    } cases[] = {
+        {ChildBrowser::kPlainMode, "news", "news"},
+        {ChildBrowser::kRedirectMode, "sso/start?next=1", "redirect-done"},
+        {ChildBrowser::kDocumentMode, "documents/list", "documents/list"},
+        {ChildBrowser::kHandOverMode, "", "handover?value=e2e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto browser = std::make_shared<ChildBrowser>(mainWebView, c.mode, nullptr);
+        browser->StartUrl = AppDelegate::BaseUrl + c.start;
+        browser->PageValue = "e2e";
+        browser->HeaderHeight = 44;
+        browser->PresentFrom(*navigation, [] {});
+        ASSERT_TRUE(RunUntil([&] { return browser->WebView && browser->WebView->Alpha() == 1; }));
+        EXPECT_NE(browser->WebView->Url().value_or("").find(c.shownAt), std::string::npos)
+            << browser->WebView->Url().value_or("");
+        EXPECT_EQ(browser->WebView->Configuration(), mainWebView->Configuration());
+        browser->CloseButton->Tap();
+        RunUntil([&] { return navigation->PresentedViewController() == nullptr; }, 5);
+        EXPECT_EQ(navigation->PresentedViewController(), nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The secondary browser in its four modes on the simulation backend: presentation and closing, each
+// mode's decisions and the moment its page is shown, the hand-over script, panels, connectivity and
+// the header layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/sim/SimWorld.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "resources/Texts.h"
+#include "services/ReachabilityHelper.h"
+#include "shell/AppDelegate.h"
+#include "shell/Program.h"
+#include "web/ActivityIndicator.h"
+#include "web/ChildBrowser.h"
+#include "web/JsString.h"
+#include "web/TessrinWkController.h"
+#include "web/UrlRules.h"
+
+namespace {
+
+using namespace Tessrin::IOS;
+using Platform::Sim::PageOutcome;
+using Platform::Sim::SimWorld;
+using Views::ChildBrowser;
+using Views::TessrinWkController;
+
+class ChildBrowserFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation)");
+        Program::Main(0, nullptr);
+        world.RunUntilIdle();
+    }
+
+    TessrinWkController& Container() {
+        return *std::dynamic_pointer_cast<AppDelegate>(world.App().Delegate())->WebContainer;
+    }
+    std::shared_ptr<ChildBrowser> Open(int mode, const std::string& url, const std::string& pageValue = "") {
+        auto browser = Container().OpenChildBrowser(mode, url, pageValue, [this] { ++presentations; });
+        world.RunUntilIdle();
+        return browser;
+    }
+    std::vector<std::string> Journal(const ChildBrowser& browser) {
+        return world.Web().JournalOf(*browser.WebView);
+    }
+    static bool Has(const std::vector<std::string>& journal, const std::string& entry) {
+        return std::find(journal.begin(), journal.end(), entry) != journal.end();
+    }
+    void SetOnline(bool online) {
+        world.Connectivity().SetNetworkAccess(online ? Platform::ConnectivityService::kInternetAccess
+                                                     : Platform::ConnectivityService::kNone);
+        ReachabilityHelper::RaiseChanged({});
+        world.RunUntilIdle();
+    }
+    std::string Base() { return AppDelegate::BaseUrl; }
+
+    SimWorld world;
+    int presentations = 0;
+};
+
+TEST_F(ChildBrowserFlowTest, PlainModeSharesTheSessionShowsEveryPageAndClosesBackToThePortal) {
+    const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+
+    EXPECT_EQ(presentations, 1);
+    auto* navigation = Container().GetNavigationController();
+    ASSERT_EQ(Container().PresentedViewController().get(), browser.get());
+    EXPECT_EQ(browser->ModalPresentationStyle(), 0);
+    ASSERT_NE(browser->WebView, nullptr);
+    EXPECT_EQ(browser->WebView->Configuration(), TessrinWkController::SharedWebView->Configuration());
+    EXPECT_EQ(browser->HeaderHeight, navigation->NavigationBar()->Frame().height);
+    EXPECT_EQ(browser->WebView->Url(), Base() + "news");
+    EXPECT_EQ(browser->WebView->Alpha(), 1);
+    EXPECT_EQ(Controls::ActivityIndicator::Current, nullptr);
+    EXPECT_EQ(browser->WebView->CustomUserAgent(), "Mozilla/5.0 (Simulation) " + Texts::PhoneUserAgentSuffix);
+
+    world.Web().ClickLink(*browser->WebView, Base() + "other");
+    world.RunUntilIdle();
+    EXPECT_EQ(browser->WebView->Url(), Base() + "other");
+
+    const auto closeButton = browser->CloseButton;
+    closeButton->Tap();
+    world.RunUntilIdle();
+    EXPECT_EQ(Container().PresentedViewController(), nullptr);
+    EXPECT_EQ(closeButton->Superview(), nullptr);
+    EXPECT_FALSE(browser->GetView()->Superview());
+}
+
+TEST_F(ChildBrowserFlowTest, RedirectModeLoadsTheTriggerItselfThenTheReturnPageAndShowsOnlyWhenDone) {
+    const std::string trigger = "http://127.0.0.1:18080" + Texts::RedirectTriggerText + "?next=1";
+    const std::string returnPage = UrlRules::ValueForHost(Base());
+    world.Web().Page(returnPage).Ends(PageOutcome::HoldProvisional);
+
+    const auto browser = Open(ChildBrowser::kRedirectMode, trigger);
+
+    const auto journal = Journal(*browser);
+    const auto at = [&](const std::string& entry) {
+        return std::find(journal.begin(), journal.end(), entry) - journal.begin();
+    };
+    // Cancelled once, loaded by the delegate and allowed, then the return page.
+    EXPECT_TRUE(Has(journal, "cancel " + trigger));
+    EXPECT_TRUE(Has(journal, "allow " + trigger));
+    EXPECT_LT(at("finish " + trigger), at("load " + returnPage));
+    EXPECT_EQ(browser->WebView->Alpha(), 0);
+    EXPECT_NE(Controls::ActivityIndicator::Current, nullptr);
+
+    world.Web().FinishLoad(*browser->WebView);
+    world.RunUntilIdle();
+    EXPECT_EQ(browser->WebView->Alpha(), 1);
+    EXPECT_EQ(Controls::ActivityIndicator::Current, nullptr);
+}
+
+TEST_F(ChildBrowserFlowTest, DocumentModeSitsInANavigationControllerWithAHiddenBar) {
+    const auto browser = Open(ChildBrowser::kDocumentMode, Base() + "documents/list");
+
+    auto* presented = Container().PresentedViewController().get();
+    auto* wrapper = dynamic_cast<Platform::NavigationController*>(presented);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->TopViewController().get(), browser.get());
+    EXPECT_EQ(wrapper->ModalPresentationStyle(), 0);
+    EXPECT_TRUE(wrapper->NavigationBarHidden());
+    EXPECT_EQ(browser->WebView->Alpha(), 1);
+
+    browser->Close();
+    world.RunUntilIdle();
+    EXPECT_EQ(Container().PresentedViewController(), nullptr);
+}
+
+TEST_F(ChildBrowserFlowTest, DocumentModeDecisions) {
+    const auto browser = Open(ChildBrowser::kDocumentMode, Base() + "documents/list");
+    auto& web = *browser->WebView;
+    const std::string external = Base() + "session/" + "documents/view/1";  // external wins over document
+    const std::string plain = Base() + "orders/7";
+
+    world.Web().ClickLink(web, external);
+    world.Web().ClickLink(web, plain);
+    world.RunUntilIdle();
+
+    const auto journal = Journal(*browser);
+    EXPECT_TRUE(Has(journal, "cancel " + external));
+    EXPECT_EQ(world.App().OpenedUrls().back(), external);
+    EXPECT_TRUE(Has(journal, "allow " + plain));
+    EXPECT_EQ(web.Url(), plain);
+}
+
+TEST_F(ChildBrowserFlowTest, DocumentLinksBecomeDownloadsNamedByTheirKind) {
+    struct Case {
+        std::string path;
+        std::optional<std::string> answer;
+        std::string fileName;
+    };
+    const Case cases[] = {
+        {"documents/view/1", std::nullopt, "document.pdf"},
+        {"documents/typed/2", Texts::DocumentTypeAnswer8, "document.xlsx"},
+        {"documents/typed/3", std::nullopt, "document.pdf"},
+        {"documents/typed/4", "Excel", "document.pdf"},  // answers are case-sensitive
+        {"documents/typed/documents/pdf/5", Texts::DocumentTypeAnswer3, "document.pdf"},  // text 5 wins
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto browser = Open(ChildBrowser::kDocumentMode, Base() + "documents/list");
+        world.Web().Page(Base() + "documents/list").Answer(Texts::DocumentTypeScript, c.answer);
+        const std::size_t before = world.Analytics().Events().size();
+        const std::string url = "http://127.0.0.1:1/portal/" + c.path;  // nothing listens: the transfer fails
+        world.Web().ClickLink(*browser->WebView, url);
+        for (int i = 0; i < 200; ++i) {
+            world.RunUntilIdle();
+        }
+        EXPECT_TRUE(Has(Journal(*browser), "cancel " + url));
+        bool named = false;
+        const auto& events = world.Analytics().Events();
+        for (std::size_t i = before; i < events.size(); ++i) {
+            if (events[i].name == Texts::ErrorEvent &&
+                events[i]
+                    .parameters->at(Texts::ErrorParameter)
+                    .ends_with(Texts::DownloadErrorSeparator + c.fileName)) {
+                named = true;
+            }
+        }
+        EXPECT_TRUE(named);
+        browser->Close();
+        world.RunUntilIdle();
+    }
+    // A failed transfer shows the failure alert.
+    const auto alerts = world.Alerts().Shown();
+    EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(),
+                            [](const auto& alert) { return alert->Title() == Texts::DownloadFailedTitle; }));
+}
+
+TEST_F(ChildBrowserFlowTest, HandOverScriptRunsOnceWithEscapedValuesAndShowsOnTheHandOverPage) {
+    const std::string hostile = "\"); alert('x'); (\"</script>\n";
+    const auto browser = Open(ChildBrowser::kHandOverMode, Base(), hostile);
+    const std::string script = ChildBrowser::NavigationDelegate::HandOverScript(hostile);
+
+    EXPECT_EQ(script, Texts::HandOverScriptPart1 + JsString::Literal(Base() + Texts::HandOverPath) +
+                          Texts::HandOverScriptPart2 + JsString::Literal(hostile) +
+                          Texts::HandOverScriptPart3);
+    EXPECT_TRUE(Has(Journal(*browser), "eval " + script));
+    EXPECT_EQ(browser->WebView->Alpha(), 0);  // the base URL is not the hand-over page
+
+    world.Web().ClickLink(*browser->WebView, Base() + Texts::HandOverPath);
+    world.RunUntilIdle();
+    const auto journal = Journal(*browser);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "eval " + script), 1);
+    EXPECT_EQ(browser->WebView->Alpha(), 1);
+}
+
+TEST_F(ChildBrowserFlowTest, PanelsAndNewWindows) {
+    const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+    auto& web = *browser->WebView;
+
+    const auto alert = world.Web().RunAlert(web, "Saved");
+    world.RunUntilIdle();
+    EXPECT_TRUE(alert->completed);  // the page goes on as soon as the alert is up
+    auto* shown = dynamic_cast<Platform::AlertController*>(browser->PresentedViewController().get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Message(), "Saved");
+    ASSERT_EQ(shown->Actions().size(), 1u);
+    EXPECT_EQ(shown->Actions()[0].title, Texts::AlertOkTitle);
+    shown->TapAction(0);
+
+    for (const bool ok : {true, false}) {
+        const auto confirm = world.Web().RunConfirm(web, "Delete?");
+        world.RunUntilIdle();
+        EXPECT_FALSE(confirm->completed);
+        auto* question = dynamic_cast<Platform::AlertController*>(browser->PresentedViewController().get());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->Actions()[1].title, Texts::ScanCloseTitle);
+        // Through the backend's alert, as a user's tap arrives.
+        question->Shown()->TapButton(ok ? 0 : 1);
+        world.RunUntilIdle();
+        EXPECT_EQ(confirm->confirmed, ok);
+        EXPECT_EQ(browser->PresentedViewController(), nullptr);
+    }
+
+    const int created = world.Web().CreatedWebViews();
+    const auto opened = world.Web().RequestNewWindow(web, Base() + "popup");
+    world.RunUntilIdle();
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(world.Web().CreatedWebViews(), created);
+    EXPECT_EQ(web.Url(), Base() + "popup");
+}
+
+TEST_F(ChildBrowserFlowTest, OfflineAtOpenAlertsThenLoadsTheStartUrlWhenTheNetworkReturns) {
+    SetOnline(false);
+    const std::size_t alertsBefore = world.Alerts().Shown().size();
+    const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+
+    EXPECT_EQ(browser->WebView, nullptr);
+    ASSERT_GT(world.Alerts().Shown().size(), alertsBefore);
+    EXPECT_EQ(world.Alerts().Shown().back()->Title(), Texts::OfflineAlertTitle);
+
+    SetOnline(true);
+    ASSERT_NE(browser->WebView, nullptr);
+    EXPECT_EQ(browser->WebView->Url(), Base() + "news");
+    world.Web().ClickLink(*browser->WebView, Base() + "elsewhere");
+    world.RunUntilIdle();
+
+    SetOnline(true);  // no change: no reload
+    EXPECT_EQ(browser->WebView->Url(), Base() + "elsewhere");
+    SetOnline(false);
+    SetOnline(true);  // back again: the start URL, not the page it was on
+    EXPECT_EQ(browser->WebView->Url(), Base() + "news");
+}
+
+TEST_F(ChildBrowserFlowTest, HeaderLayoutScalesWithTheWindowAndCapsAt500Points) {
+    struct Case {
+        double width;
+        double buttonWidth;
+        double fontSize;
+    };
+    for (const auto& c : {Case{375, 125, 12}, Case{800, 125.0 / 375 * 500, 16}}) {
+        world.SetWindowSize(c.width, 667);
+        AppDelegate::Window->SetFrame({0, 0, c.width, 667});
+        const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+        browser->ViewWillLayoutSubviews();
+        const double h = browser->HeaderHeight;
+        EXPECT_EQ(browser->HeaderBar->Frame().height, h);
+        EXPECT_NEAR(browser->CloseButton->Frame().width, c.buttonWidth, 1e-9);
+        EXPECT_NEAR(browser->CloseButton->Frame().y + browser->CloseButton->Frame().height / 2, h / 2, 1e-9);
+        EXPECT_NEAR(browser->TitleLabel->GetFont().size, c.fontSize, 1e-9);
+        const auto bar = browser->HeaderBar->Frame();
+        EXPECT_EQ(browser->WebView->Frame().y, bar.y + bar.height);
+        browser->Close();
+        world.RunUntilIdle();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The document viewer pushed by the web container: the three kinds of source, connectivity, the share
+// sheet and the activity overlay around its loads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Base64.h"
+#include "platform/sim/SimWorld.h"
+#include "platform/ui/ActivityViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
+#include "resources/Texts.h"
+#include "services/ReachabilityHelper.h"
+#include "shell/AppDelegate.h"
+#include "shell/Program.h"
+#include "web/ActivityIndicator.h"
+#include "web/MediaCredentialViewer.h"
+#include "web/TessrinWkController.h"
+
+namespace {
+
+using namespace Tessrin::IOS;
+using Platform::Sim::PageOutcome;
+using Platform::Sim::SimWorld;
+using Views::MediaCredentialViewer;
+using Views::TessrinWkController;
+
+class DocumentViewerFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Program::Main(0, nullptr);
+        world.RunUntilIdle();
+    }
+
+    TessrinWkController& Container() {
+        return *std::dynamic_pointer_cast<AppDelegate>(world.App().Delegate())->WebContainer;
+    }
+    Platform::NavigationController& Navigation() { return *Container().GetNavigationController(); }
+    std::shared_ptr<MediaCredentialViewer> Viewer() {
+        return std::dynamic_pointer_cast<MediaCredentialViewer>(Navigation().TopViewController());
+    }
+    std::shared_ptr<MediaCredentialViewer> Show(bool isFile) {
+        Container().ShowDocument(isFile);
+        world.RunUntilIdle();
+        return Viewer();
+    }
+    void SetOnline(bool online) {
+        world.Connectivity().SetNetworkAccess(online ? Platform::ConnectivityService::kInternetAccess
+                                                     : Platform::ConnectivityService::kNone);
+        ReachabilityHelper::RaiseChanged({});
+        world.RunUntilIdle();
+    }
+
+    SimWorld world;
+};
+
+TEST_F(DocumentViewerFlowTest, DataUrlOpensInAViewerPushedOverThePortal) {
+    TessrinWkController::RequestUrl = "data:application/pdf;base64,JVBERi0x\nLjQK";
+    const auto viewer = Show(false);
+
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(Navigation().ViewControllers().size(), 2u);
+    EXPECT_FALSE(Navigation().NavigationBarHidden());
+    EXPECT_EQ(viewer->GetNavigationItem().Title, Texts::ViewerTitle);
+    EXPECT_FALSE(viewer->IsLocalFile);
+    EXPECT_EQ(viewer->Source, TessrinWkController::RequestUrl);
+    ASSERT_NE(viewer->WebView, nullptr);
+    EXPECT_EQ(viewer->WebView->Configuration(), TessrinWkController::SharedWebView->Configuration());
+    const auto journal = world.Web().JournalOf(*viewer->WebView);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "load about:blank"), journal.end());
+    EXPECT_EQ(viewer->LastConnected, true);
+
+    // The bar's back button returns to the portal, which hides its bar again.
+    Navigation().PopViewController(true);
+    EXPECT_TRUE(Navigation().NavigationBarHidden());
+}
+
+TEST_F(DocumentViewerFlowTest, LocalFilesLoadAsEncodedFileUrlsAndRemoteUrlsAsPlainRequests) {
+    TessrinWkController::DownloadFileName = "Report #3.pdf";
+    const auto local = Show(true);
+    ASSERT_NE(local, nullptr);
+    EXPECT_TRUE(local->IsLocalFile);
+    EXPECT_EQ(local->Source, TessrinWkController::DocumentFolder + "/Report #3.pdf");
+    ASSERT_EQ(local->WebView->Loads().size(), 1u);
+    EXPECT_EQ(local->WebView->Loads()[0].url,
+              "file://" + TessrinWkController::DocumentFolder + "/Report%20%233.pdf");
+
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/9";
+    const auto remote = Show(false);
+    ASSERT_EQ(remote->WebView->Loads().size(), 1u);
+    EXPECT_EQ(remote->WebView->Loads()[0].url, AppDelegate::BaseUrl + "documents/view/9");
+    EXPECT_EQ(remote->WebView->Loads()[0].cachePolicy, Platform::UrlRequest::kDefaultCachePolicy);
+}
+
+TEST_F(DocumentViewerFlowTest, UndecodablePayloadIsLoggedAndRetriedOnTheNextChange) {
+    TessrinWkController::RequestUrl = "data:application/pdf;base64,abc";
+    const auto viewer = Show(false);
+    EXPECT_FALSE(viewer->LastConnected.has_value());
+    for (const auto& entry : world.Web().JournalOf(*viewer->WebView)) {
+        EXPECT_FALSE(entry.starts_with("load")) << entry;
+    }
+}
+
+TEST_F(DocumentViewerFlowTest, OfflineViewerAlertsAndLoadsOnceTheNetworkReturns) {
+    SetOnline(false);
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/1";
+    const auto viewer = Show(false);
+    EXPECT_EQ(viewer->WebView, nullptr);
+    EXPECT_EQ(world.Alerts().Shown().back()->Title(), Texts::OfflineAlertTitle);
+
+    SetOnline(true);
+    ASSERT_NE(viewer->WebView, nullptr);
+    EXPECT_EQ(viewer->WebView->Loads().size(), 1u);
+    SetOnline(true);
+    EXPECT_EQ(viewer->WebView->Loads().size(), 1u);
+}
+
+TEST_F(DocumentViewerFlowTest, ShareSheetOpensOrCopiesTheDocument) {
+    TessrinWkController::DownloadFileName = "doc.pdf";
+    const auto viewer = Show(true);
+    const std::string fileUrl = "file://" + TessrinWkController::DocumentFolder + "/doc.pdf";
+
+    for (const auto button :
+         {Platform::ActivityViewController::kOpenButton, Platform::ActivityViewController::kCopyButton}) {
+        ASSERT_NE(viewer->GetNavigationItem().RightBarButtonItem, nullptr);
+        viewer->GetNavigationItem().RightBarButtonItem->Tap();
+        world.RunUntilIdle();
+        auto sheet = std::dynamic_pointer_cast<Platform::ActivityViewController>(
+            Navigation().PresentedViewController());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->Items(), std::vector<std::string>{fileUrl});
+        EXPECT_EQ(sheet->ValueForKey(Texts::ShareSubjectKey), Texts::ShareSubject);
+        EXPECT_EQ(sheet->PopoverPresentationController(), nullptr);  // a phone
+        ASSERT_NE(sheet->Shown(), nullptr);
+        sheet->Shown()->TapButton(button);  // as the user's choice arrives from the backend
+        world.RunUntilIdle();
+        EXPECT_EQ(Navigation().PresentedViewController(), nullptr);
+    }
+    EXPECT_EQ(world.App().OpenedUrls().back(), fileUrl);
+    EXPECT_EQ(Platform::Pasteboard::General().String(), TessrinWkController::DocumentFolder + "/doc.pdf");
+}
+
+TEST_F(DocumentViewerFlowTest, OnAPadTheSheetIsAnchoredToTheUpperHalf) {
+    world.GetDevice().SetUserInterfaceIdiom(Platform::Device::kPadIdiom);
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/1";
+    const auto viewer = Show(false);
+    viewer->ShareDocument(Texts::ShareSubject);
+    auto sheet =
+        std::dynamic_pointer_cast<Platform::ActivityViewController>(Navigation().PresentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->PopoverPresentationController(), nullptr);
+    auto expected = Platform::Screen::Main().Bounds();
+    expected.height /= 2;
+    EXPECT_EQ(sheet->PopoverPresentationController()->SourceRect, expected);
+    EXPECT_EQ(sheet->Items(), std::vector<std::string>{AppDelegate::BaseUrl + "documents/view/1"});
+}
+
+TEST_F(DocumentViewerFlowTest, OverlayFollowsTheViewersLoads) {
+    const std::string url = AppDelegate::BaseUrl + "documents/view/2";
+    world.Web().Page(url).Ends(PageOutcome::HoldCommitted);
+    TessrinWkController::RequestUrl = url;
+    const auto viewer = Show(false);
+    EXPECT_NE(Controls::ActivityIndicator::Current, nullptr);
+    world.Web().FailCommitted(*viewer->WebView);
+    world.RunUntilIdle();
+    EXPECT_EQ(Controls::ActivityIndicator::Current, nullptr);
+}
+
+TEST(DataUrlBytesTest, DecodesThePayloadBetweenTheFirstTwoSeparators) {
+    const struct {
+        std::string source;
+        std::string bytes;
+    } cases[] = {
+        {"data:application/pdf;base64,JVBERi0xLjQK", "%PDF-1.4\n"},
+        {"data:application/pdf;base64,JVBE\r\nRi0x\nLjQK", "%PDF-1.4\n"},  // line breaks ignored
+        {"data:text/plain;base64,aGk=,ignored", "hi"},                     // only the second part
+        {"data:text/plain;base64,", ""},
+        {"data:no separator at all", "data:no separator at all"},  // the text itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MediaCredentialViewer::DataUrlBytes(c.source), c.bytes) << c.source;
+    }
+    EXPECT_THROW(MediaCredentialViewer::DataUrlBytes("data:x;base64,abc"), Platform::Error);
+}
+
+}  // namespace

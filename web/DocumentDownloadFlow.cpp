@@ -1,0 +1,91 @@
+#include "web/DocumentDownloadFlow.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "platform/core/Error.h"
+#include "platform/sdk/ProgressHud.h"
+#include "platform/ui/AlertView.h"
+#include "platform/web/WebsiteDataStore.h"
+#include "resources/Texts.h"
+#include "services/AnalyticsManager.h"
+#include "web/CookieSelection.h"
+#include "web/DownloadHelper.h"
+
+namespace Tessrin::IOS {
+
+namespace {
+
+constexpr int kMaskType = 1;
+constexpr double kHudMilliseconds = 1000.0;
+constexpr double kFixedHudSetting = 2.0;
+
+}  // namespace
+
+void DocumentDownloadFlow::ShowStartHud() {
+    auto& hud = Platform::ProgressHud::Shared();
+    hud.SetBackgroundColor(ColorA());
+    hud.SetForegroundColor(ColorB());
+    hud.SetRingThickness(kFixedHudSetting);
+    hud.SetCornerRadius(kFixedHudSetting);
+    Platform::ProgressHud::Show(Texts::DownloadStartText, 0.0f, kMaskType);
+}
+
+std::shared_ptr<DownloadProgressReceiver> DocumentDownloadFlow::MakeHudReceiver() {
+    auto receiver = std::make_shared<DownloadProgressReceiver>();
+    // An unknown total leaves the fraction out: the HUD spins instead of showing a wrong ring.
+    receiver->AddHandler([](const DownloadProgress& progress) {
+        Platform::ProgressHud::Show(Texts::DownloadProgressText, progress.Fraction(), kMaskType);
+    });
+    receiver->AddHandler([](const DownloadProgress& progress) {
+        Platform::ProgressHud::Shared().ShowProgress(Texts::DownloadProgressText, progress.Fraction(),
+                                                     kMaskType, kHudMilliseconds);
+    });
+    return receiver;
+}
+
+void DocumentDownloadFlow::ShowFailureAlert() {
+    auto alert =
+        std::make_shared<Platform::AlertView>(Texts::DownloadFailedTitle, Texts::DownloadFailedMessage,
+                                              Texts::DownloadFailedButton, std::vector<std::string>{});
+    AnalyticsManager::Instance().LogEvent(Texts::DocumentEventName, Texts::DocumentMissingText);
+    alert->Show();
+}
+
+Platform::Task<void> DocumentDownloadFlow::RunAsync(std::string url, std::string fileName, std::string folder,
+                                                    std::shared_ptr<Platform::WebView> mainWebView,
+                                                    std::function<void(const std::string&)> keepCookieText,
+                                                    std::function<void()> showDocument) {
+    try {
+        ShowStartHud();
+        auto receiver = MakeHudReceiver();
+        if (!mainWebView) {
+            throw Platform::Error("there is no shared web view to take cookies from");
+        }
+        auto store = mainWebView->Configuration()->DataStore();
+        if (!store) {
+            store = Platform::WebsiteDataStore::Default();
+        }
+        const auto fetching = store->GetAllCookies();
+        const auto cookies = co_await fetching;
+        const std::string cookieText = CookieSelection::HeaderText(cookies, url);
+        keepCookieText(cookieText);
+        // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
+        const auto transfer = DownloadHelper::DownloadAsync(url, fileName, receiver, folder, cookieText);
+        co_await transfer;
+        Platform::ProgressHud::ShowStatus(Texts::DownloadDoneLogPrefix + fileName, kHudMilliseconds);
+        const std::string path = DownloadHelper::PathInFolder(folder, fileName);
+        AnalyticsManager::Instance().LogEvent(Texts::DownloadPathEventName,
+                                              Texts::DownloadPathEventPrefix + path);
+        if (std::filesystem::exists(path)) {
+            showDocument();
+            AnalyticsManager::Instance().LogEvent(Texts::DocumentEventName, Texts::DocumentShownText);
+        } else {
+            ShowFailureAlert();
+        }
+    } catch (const std::exception& e) {
+        AnalyticsManager::Instance().LogError(e.what());
+    }
+}
+
+}  // namespace Tessrin::IOS

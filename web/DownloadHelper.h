@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Task.h"
+#include "web/DownloadProgressReceiver.h"
+
+namespace Tessrin::IOS {
+
+// Fetches a portal document into a folder with the caller's cookie header and reports its progress.
+// The statics name the latest transfer; each transfer itself keeps its own URL, name, folder and
+// receiver, so a later call cannot redirect what an earlier one writes or reports.
+class DownloadHelper {
+public:
+    DownloadHelper() = delete;
+
+    // What a transfer's progress event carries (the client's 64-bit counts; 0 total when unknown).
+    struct ProgressChangedArgs {
+        std::int64_t BytesReceived = 0;
+        std::int64_t TotalBytesToReceive = 0;
+    };
+
+    // One call's own values, fixed when it starts.
+    struct Transfer {
+        std::string Url;
+        std::string FileName;
+        std::string Folder;
+        std::shared_ptr<DownloadProgressReceiver> Progress;
+        std::int32_t ByteCount = 0;
+    };
+
+    static std::string Folder;
+    static std::shared_ptr<DownloadProgressReceiver> Progress;
+    static std::string SourceUrl;
+
+    // The length of the received body, 0 when the transfer failed. A null receiver fails the task
+    // before anything is fetched. The body streams into a temporary file in the folder that is
+    // renamed into place once complete, so a failed transfer leaves no file.
+    static Platform::Task<std::int32_t> DownloadAsync(std::string url, std::string fileName,
+                                                      std::shared_ptr<DownloadProgressReceiver> progress,
+                                                      std::string folder, std::string cookie);
+    static void OnDownloadProgressChanged(const Transfer& sender, const ProgressChangedArgs& args);
+
+    // Deletes the files directly inside the folder. Subfolders, the dated log files and the temporary
+    // file of a transfer still running stay. A missing folder throws.
+    static void ClearFolder(const std::string& folder);
+    static void AppendToFile(const std::string& path, std::string_view bytes);
+    // Nothing for no bytes; otherwise the file holds exactly the bytes afterwards.
+    static void WriteToFile(const std::string& path, std::string_view bytes);
+
+    // A name taken from a URL, a query value or a header as a plain file name: no separators, no
+    // leading dots (so no "." or ".."), no control or bidirectional-override characters, at most
+    // kMaxFileNameBytes bytes with its extension kept; "download" when nothing is left.
+    static std::string PlainFileName(std::string_view name);
+    // The folder joined with the plain form of the name; throws when the result is not directly inside
+    // the folder.
+    static std::string PathInFolder(const std::string& folder, std::string_view fileName);
+    static bool IsLogFileName(std::string_view name);
+
+    static constexpr std::size_t kMaxFileNameBytes = 180;
+
+private:
+    static void OnDataCompleted(Transfer& transfer, const std::exception_ptr& fetchError,
+                                const std::function<std::int64_t()>& length,
+                                const std::function<void()>& store);
+    static void LogFetchFailure(const Transfer& transfer, const std::exception_ptr& error);
+};
+
+}  // namespace Tessrin::IOS

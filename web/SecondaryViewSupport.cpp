@@ -1,0 +1,63 @@
+#include "web/SecondaryViewSupport.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "resources/Texts.h"
+#include "shell/AppDelegate.h"
+#include "web/ActivityIndicator.h"
+
+namespace Tessrin::IOS::Views {
+
+namespace {
+
+Platform::Rect WindowFrame() {
+    return AppDelegate::Window ? AppDelegate::Window->Frame() : Platform::Screen::Main().Bounds();
+}
+
+}  // namespace
+
+double SecondaryViewSupport::ScaleWidth(double value) {
+    return value / 375 * WindowFrame().width;
+}
+
+double SecondaryViewSupport::ScaleHeight(double value) {
+    return value / 667 * WindowFrame().height;
+}
+
+double SecondaryViewSupport::ScaleCapped(double value) {
+    return value / 375 * std::min(WindowFrame().width, 500.0);
+}
+
+void SecondaryViewSupport::ShowOfflineAlert() {
+    std::make_shared<Platform::AlertView>(Texts::OfflineAlertTitle, Texts::OfflineAlertMessage,
+                                          Texts::AlertCancelTitle, std::vector<std::string>{})
+        ->Show();
+}
+
+void SecondaryViewSupport::SetIndicatorVisible(bool show, bool force) {
+    if (show) {
+        Controls::ActivityIndicator::Show();
+    } else {
+        Controls::ActivityIndicator::Hide(force);
+    }
+}
+
+Platform::Task<void> SecondaryViewSupport::ApplyUserAgentAsync(std::shared_ptr<Platform::WebView> webView) {
+    try {
+        const auto evaluation = webView->EvaluateJavaScript(Texts::UserAgentScript);
+        const auto result = co_await evaluation;
+        const bool phone = Platform::Device::Current().UserInterfaceIdiom() == Platform::Device::kPhoneIdiom;
+        const std::string& suffix = phone ? Texts::PhoneUserAgentSuffix : Texts::TabletUserAgentSuffix;
+        webView->SetCustomUserAgent(result.text.value_or("") + Texts::UserAgentSeparator + suffix);
+    } catch (...) {
+        // The user agent stays as it was.
+    }
+}
+
+}  // namespace Tessrin::IOS::Views
