@@ -137,7 +137,8 @@ void ApiService::SendLocation(const std::string& value, const std::string& latit
         return;
     }
     const auto json = nlohmann::json::parse(tokenReply.Body);
-    if (json.is_null()) {
+    // Only an object reads as the token record; anything else (null, 5, [], "tok") ends the flow.
+    if (!json.is_object()) {
         return;
     }
     const auto token = json.get<AccessTokenResponse>();

@@ -1,10 +1,17 @@
 #include "services/AppSecrets.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/core/Console.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -12,6 +19,8 @@ namespace {
 struct Overrides {
     std::mutex mutex;
     std::map<std::string, std::string> values;
+    // Each problem with the settings file is reported once, not on every read.
+    std::set<std::string> reported;
 };
 
 Overrides& TheOverrides() {
@@ -19,17 +28,57 @@ Overrides& TheOverrides() {
     return overrides;
 }
 
-std::optional<std::string> FromFile(const std::string& name) {
-    std::ifstream in(AppSecrets::SettingsFilePath());
-    if (!in) {
+void ReportOnce(const std::string& message) {
+    auto& overrides = TheOverrides();
+    {
+        const std::lock_guard lock(overrides.mutex);
+        if (!overrides.reported.insert(message).second) {
+            return;
+        }
+    }
+    Platform::Console::WriteLine(message);
+}
+
+// The file holds secrets: other users must not be able to read it.
+void CheckMode(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        ReportOnce("Warning: the settings file " + path +
+                   " holds secrets but other users can read it (mode " + mode + "). Fix it with: chmod 600 " +
+                   path);
+    }
+}
+
+std::optional<nlohmann::json> ReadSettingsFile() {
+    const std::string path = AppSecrets::SettingsFilePath();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
         return std::nullopt;
     }
-    const auto settings = nlohmann::json::parse(in, nullptr, false);
+    std::ifstream in(path, std::ios::binary);
+    if (!std::filesystem::is_regular_file(path, error) || !in) {
+        ReportOnce("The settings file " + path + " cannot be read; its secrets are not used");
+        return std::nullopt;
+    }
+    CheckMode(path);
+    auto settings = nlohmann::json::parse(in, nullptr, false);
     if (!settings.is_object()) {
+        ReportOnce("The settings file " + path +
+                   " is not a JSON object of names and texts; its secrets are not used");
         return std::nullopt;
     }
-    const auto it = settings.find(name);
-    if (it == settings.end() || !it->is_string()) {
+    return settings;
+}
+
+std::optional<std::string> FromFile(const std::string& name) {
+    const auto settings = ReadSettingsFile();
+    if (!settings) {
+        return std::nullopt;
+    }
+    const auto it = settings->find(name);
+    if (it == settings->end() || !it->is_string()) {
         return std::nullopt;
     }
     return it->get<std::string>();

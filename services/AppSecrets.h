@@ -9,7 +9,8 @@ namespace Tessrin::IOS {
 // Secrets of the deployment (passwords, service keys, client values). They are settings, never texts:
 // read from the environment (TESSRIN_ plus the name in upper snake case, DecryptionPassword ->
 // TESSRIN_DECRYPTION_PASSWORD) or from the JSON settings file named by TESSRIN_SETTINGS (default
-// $XDG_CONFIG_HOME/tessrin/settings.json). Never log or show a value.
+// $XDG_CONFIG_HOME/tessrin/settings.json). Never log or show a value. A settings file that other users
+// can read, or that cannot be read or parsed, is reported once on the console, naming the file.
 class AppSecrets {
 public:
     static constexpr const char* kDecryptionPassword = "DecryptionPassword";

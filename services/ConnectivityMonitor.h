@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "platform/core/Event.h"
 #include "platform/net/ConnectivityService.h"
@@ -15,7 +17,8 @@ public:
     using ChangedHandler =
         std::function<void(const void* sender, const Platform::ConnectivityChangedArgs& args)>;
 
-    // Created on first use (callers are on the main thread) and kept for the life of the process.
+    // Created on first use (callers are on the main thread) and kept for the life of the process; it
+    // follows the installed backend's service, also when a new backend replaces the first.
     static ConnectivityMonitor& Instance();
 
     ConnectivityMonitor(const ConnectivityMonitor&) = delete;
@@ -34,13 +37,18 @@ public:
     void OnConnectivityChanged(const void* sender, const Platform::ConnectivityChangedArgs& args);
 
 private:
-    explicit ConnectivityMonitor(Platform::ConnectivityService& service);
+    ConnectivityMonitor();
 
     static bool IsInternet(int networkAccess) {
         return networkAccess == Platform::ConnectivityService::kInternetAccess;
     }
 
-    Platform::ConnectivityService& service_;
+    // The current backend's service, subscribed to; a service that went away with its backend is
+    // never touched again.
+    std::shared_ptr<Platform::ConnectivityService> Service();
+
+    std::mutex serviceMutex_;
+    std::weak_ptr<Platform::ConnectivityService> service_;
     std::atomic<bool> isConnected_ = false;
     Platform::Event<const void*, const Platform::ConnectivityChangedArgs&> Changed;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/TextUtil.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -98,7 +99,10 @@ std::string CryptoHelper::Decrypt(const std::string& encryptedText, const std::s
         if (!cipherText || !iv) {
             return encryptedText;
         }
-        return DecryptBytes(*cipherText, DeriveKey(password, kKeyLength), *iv);
+        std::string plain = DecryptBytes(*cipherText, DeriveKey(password, kKeyLength), *iv);
+        // A wrong password passes the padding check about once in 256 tries; what it gives is
+        // almost never UTF-8.
+        return Platform::TextUtil::IsValidUtf8(plain) ? plain : encryptedText;
     } catch (...) {
         // Callers compare the result with the input to see whether it worked.
         return encryptedText;

@@ -25,7 +25,9 @@ public:
 
     // Raises for an empty plain text; a fresh random initialisation vector each time.
     static std::string Encrypt(const std::string& plainText, const std::string& password);
-    // The plain text, or the encrypted text exactly as passed when anything about it is wrong.
+    // The plain text, or the encrypted text exactly as passed when anything about it is wrong (also
+    // when the result is not UTF-8, as a wrong password's almost always is). The format has no integrity
+    // check: an altered stored text can still decrypt, to altered text.
     static std::string Decrypt(const std::string& encryptedText, const std::string& password);
 
     // Raise an argument error naming an empty parameter.

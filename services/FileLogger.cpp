@@ -1,6 +1,7 @@
 #include "services/FileLogger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,9 +36,16 @@ std::string FormatLocal(std::chrono::system_clock::time_point when, const std::s
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&seconds, &local);
-    char buffer[256];
-    const std::size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &local);
-    return std::string(buffer, length);
+    // strftime gives 0 when the text does not fit: grow the buffer rather than drop the date.
+    for (std::size_t size = 256; size <= 65536; size *= 4) {
+        std::string buffer(size, '\0');
+        const std::size_t length = std::strftime(buffer.data(), buffer.size(), pattern.c_str(), &local);
+        if (length > 0 || pattern.empty()) {
+            buffer.resize(length);
+            return buffer;
+        }
+    }
+    throw Platform::Error("the date format gives no text: " + pattern, "FormatException");
 }
 
 // Appends from one process never interleave inside an entry.
@@ -61,6 +69,21 @@ public:
 private:
     int fd_;
 };
+
+// Read access only serves the look at the last byte; a write-only file is still appended to.
+int OpenForAppend(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    return fd >= 0 || errno != EACCES ? fd : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+bool EndsInsideALine(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) {
+        return false;
+    }
+    char last = '\n';
+    return ::pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
 
 Platform::Error IoError(const std::string& what, const std::string& path, int error) {
     return Platform::Error(what + " " + path + ": " + std::strerror(error), "IOException");
@@ -110,12 +133,14 @@ std::string FileLogger::FormatInnerException(const Platform::Error& exception) {
 }
 
 void FileLogger::AppendToFile(const std::string& path, const std::string& entry) {
-    const std::string text = entry + "\n";
     const std::lock_guard lock(AppendMutex());
-    const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    const FileDescriptor file(OpenForAppend(path));
     if (file.Get() < 0) {
         throw IoError("cannot open the log file", path, errno);
     }
+    // A process killed in the middle of an entry leaves a piece without its line break: start on a
+    // new line, so the piece stays a line of its own instead of running into this entry.
+    const std::string text = (EndsInsideALine(file.Get()) ? "\n" : "") + entry + "\n";
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t count = ::write(file.Get(), text.data() + written, text.size() - written);

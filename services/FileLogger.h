@@ -24,7 +24,8 @@ public:
     static std::string BuildDatedName(const std::string& middle, const std::string& suffix);
     static std::string FormatException(const Platform::Error& exception);
     static std::string FormatInnerException(const Platform::Error& exception);
-    // Appends the entry and a line break; appends from several threads never interleave.
+    // Appends the entry and a line break, after a line break of its own when the file ends inside a
+    // line (a process killed while writing); appends from several threads never interleave.
     static void AppendToFile(const std::string& path, const std::string& entry);
 
     // Local time; tests replace the clock (an empty function restores the system clock).

@@ -6,11 +6,14 @@ namespace Tessrin::IOS {
 
 namespace Flag = Platform::ReachabilityFlag;
 
-std::string ReachabilityHelper::HostName = Texts::ReachabilityProbeHost;
 Platform::Event<const void*> ReachabilityHelper::Changed;
 std::shared_ptr<Platform::ReachabilityProbe> ReachabilityHelper::adHocWiFiProbe_;
 std::shared_ptr<Platform::ReachabilityProbe> ReachabilityHelper::defaultRouteProbe_;
 std::shared_ptr<Platform::ReachabilityProbe> ReachabilityHelper::remoteHostProbe_;
+
+std::string ReachabilityHelper::HostName() {
+    return Texts::ReachabilityProbeHost;
+}
 
 bool ReachabilityHelper::IsReachableWithoutRequiringConnection(Flags flags) {
     const bool reachable = (flags & Flag::Reachable) != 0;
@@ -75,7 +78,7 @@ bool ReachabilityHelper::IsNetworkAvailable(Flags& flags) {
 NetworkStatus ReachabilityHelper::RemoteHostStatus() {
     std::optional<Flags> flags;
     if (!remoteHostProbe_) {
-        auto probe = Platform::Reachability::Current().CreateForHostName(HostName);
+        auto probe = Platform::Reachability::Current().CreateForHostName(HostName());
         flags = probe ? probe->Flags() : std::nullopt;
         remoteHostProbe_ = Schedule(std::move(probe));
     } else {

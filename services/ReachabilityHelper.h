@@ -18,7 +18,8 @@ public:
     using Flags = Platform::ReachabilityFlags;
     using ChangedHandler = std::function<void(const void* sender)>;
 
-    static std::string HostName;
+    // The configured probe host, read when used (deployment overrides apply after static start-up).
+    static std::string HostName();
 
     static bool IsReachableWithoutRequiringConnection(Flags flags);
     // Probes once and keeps nothing; false for an empty host or unreadable flags.

@@ -40,21 +40,43 @@ std::optional<std::int32_t> ParseComponent(const std::string& text) {
     return value;
 }
 
-// Major, minor and patch (0 when absent), each a whole number.
-std::optional<std::array<std::int32_t, 3>> ParseVersion(const std::string& text) {
-    const auto parts = Split(text, Texts::VersionComponentSeparator);
+// Major and minor, each a whole number.
+std::optional<std::array<std::int32_t, 2>> ParseMajorMinor(const std::vector<std::string>& parts) {
     if (parts.size() < 2) {
         return std::nullopt;
     }
-    std::array<std::int32_t, 3> version{0, 0, 0};
-    for (std::size_t i = 0; i < 3 && i < parts.size(); ++i) {
-        const auto component = ParseComponent(parts[i]);
-        if (!component) {
-            return std::nullopt;
-        }
-        version[i] = *component;
+    const auto major = ParseComponent(parts[0]);
+    const auto minor = ParseComponent(parts[1]);
+    if (!major || !minor) {
+        return std::nullopt;
     }
-    return version;
+    return std::array{*major, *minor};
+}
+
+// The third component, 0 when absent.
+std::optional<std::int32_t> ParsePatch(const std::vector<std::string>& parts) {
+    return parts.size() < 3 ? std::optional<std::int32_t>(0) : ParseComponent(parts[2]);
+}
+
+// Whole-number components (1.10 is newer than 1.9); the patches only count when the rest is equal, so
+// a patch that does not parse only matters then.
+std::optional<bool> IsOlder(const std::string& current, const std::string& latest) {
+    const auto currentParts = Split(current, Texts::VersionComponentSeparator);
+    const auto latestParts = Split(latest, Texts::VersionComponentSeparator);
+    const auto currentMajorMinor = ParseMajorMinor(currentParts);
+    const auto latestMajorMinor = ParseMajorMinor(latestParts);
+    if (!currentMajorMinor || !latestMajorMinor) {
+        return std::nullopt;
+    }
+    if (*currentMajorMinor != *latestMajorMinor) {
+        return *currentMajorMinor < *latestMajorMinor;
+    }
+    const auto currentPatch = ParsePatch(currentParts);
+    const auto latestPatch = ParsePatch(latestParts);
+    if (!currentPatch || !latestPatch) {
+        return std::nullopt;
+    }
+    return *currentPatch < *latestPatch;
 }
 
 }  // namespace
@@ -78,13 +100,11 @@ std::int32_t UpdateCheck::GetUpdateMode(const std::string& versionText,
     if (!enabled || !forced || !*enabled || fields[5].empty()) {
         return kNoUpdate;
     }
-    const auto current = ParseVersion(currentVersion);
-    const auto latest = ParseVersion(fields[5]);
-    if (!current || !latest) {
+    const auto older = IsOlder(currentVersion, fields[5]);
+    if (!older || !*older) {
         return kNoUpdate;
     }
-    // Whole-number components: 1.10 is newer than 1.9.
-    return *current < *latest ? (*forced ? kForcedUpdate : kOptionalUpdate) : kNoUpdate;
+    return *forced ? kForcedUpdate : kOptionalUpdate;
 }
 
 }  // namespace Tessrin::IOS

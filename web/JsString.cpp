@@ -3,48 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/foundation/TextUtil.h"
+
 namespace Tessrin::IOS {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at pos; an invalid or overlong one yields U+FFFD and skips one byte.
+// An invalid or overlong sequence yields U+FFFD and skips one byte.
 char32_t Decode(std::string_view text, std::size_t& pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    int length = 0;
-    char32_t code = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++pos;
-        return kReplacement;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return kReplacement;
-    }
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return kReplacement;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        ++pos;
-        return kReplacement;
-    }
-    pos += length;
-    return code;
+    return Platform::TextUtil::DecodeUtf8(text, pos).value_or(kReplacement);
 }
 
 void Append(std::string& out, char32_t code) {
@@ -96,9 +64,10 @@ std::string JsString::Literal(std::string_view value) {
             case '\r':
                 out += "\\r";
                 break;
-            case '/':
-                // "</" would end an inline script element around the literal.
-                out += (!out.empty() && out.back() == '<') ? "\\/" : "/";
+            case '<':
+                // "</script" ends an inline script element and "<!--" starts the parser's escape states
+                // (which can swallow the next element too): no "<" at all inside a literal.
+                AppendUnicodeEscape(out, code);
                 break;
             case 0x2028:
             case 0x2029:

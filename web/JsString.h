@@ -9,7 +9,7 @@ namespace Tessrin::IOS {
 // value, whatever it holds, and cannot end the literal or the script element around it.
 class JsString {
 public:
-    // A double-quoted literal. Backslash, both quotes, CR, LF, U+2028, U+2029 and "</" are escaped,
+    // A double-quoted literal. Backslash, both quotes, CR, LF, U+2028, U+2029 and "<" are escaped,
     // other control characters too; bytes that are not UTF-8 become U+FFFD.
     static std::string Literal(std::string_view value);
 };

@@ -53,12 +53,11 @@ nlohmann::json ToJson(plist_t node) {
             }
             return array;
         }
-        case PLIST_STRING:
-        case PLIST_KEY: {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-            return text ? std::string(text) : std::string();
+        case PLIST_STRING: {
+            // With its length: a NUL inside the text trips the library's check in the C-string getter.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return text ? std::string(text, length) : std::string();
         }
         case PLIST_BOOLEAN: {
             uint8_t value = 0;

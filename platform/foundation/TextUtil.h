@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,10 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 
 // Without leading and trailing spaces, tabs and line breaks.
 std::string Trim(std::string_view text);
+
+// Decodes the UTF-8 sequence at pos and moves past it; an invalid, overlong or surrogate sequence gives
+// nothing and moves one byte on.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace Platform::TextUtil

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -43,13 +44,16 @@ bool IsScheme(std::string_view text) {
     return true;
 }
 
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+}
+
+bool HasControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), IsControl);
+}
+
 bool HasControlOrSpace(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(text.begin(), text.end(), [](char c) { return IsControl(c) || c == ' '; });
 }
 
 Error NotAbsolute(const std::string& text) {
@@ -61,8 +65,10 @@ Error NotAbsolute(const std::string& text) {
 }  // namespace
 
 Uri::Uri(const std::string& text) : original_(text) {
+    // libcurl reads a C string: a NUL would cut the text short ("a.pdf\0.html" read as "a.pdf").
     const auto colon = text.find(':');
-    if (colon == std::string::npos || !IsScheme(std::string_view(text).substr(0, colon))) {
+    if (HasControl(text) || colon == std::string::npos ||
+        !IsScheme(std::string_view(text).substr(0, colon))) {
         throw NotAbsolute(text);
     }
     // A path right after the scheme ("http://", "file:/") makes it hierarchical.

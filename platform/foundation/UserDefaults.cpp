@@ -3,9 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/core/Backend.h"
 #include "platform/core/Console.h"
@@ -21,15 +28,83 @@ UserDefaults& UserDefaults::Standard() {
 }
 
 void UserDefaults::Load() {
-    std::ifstream in(filePath_);
+    RemoveStaleTemporaryFiles();
+    std::ifstream in(filePath_, std::ios::binary);
     if (!in) {
         return;
     }
-    const auto parsed = nlohmann::json::parse(in, nullptr, false);
-    if (parsed.is_object()) {
-        persistent_ = parsed;
-    } else {
-        Console::WriteLine("UserDefaults: ignoring unreadable preferences file " + filePath_);
+    if (auto parsed = ReadObject(in)) {
+        persistent_ = std::move(*parsed);
+        return;
+    }
+    in.close();
+    KeepUnreadableFileAside();
+}
+
+std::optional<nlohmann::json> UserDefaults::ReadObject(std::istream& in) {
+    // Deeper input is refused while parsing: copying or printing it would recurse that deep.
+    const auto boundDepth = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxDepth) {
+            throw std::length_error("nested too deep");
+        }
+        return true;
+    };
+    try {
+        auto parsed = nlohmann::json::parse(in, boundDepth);
+        if (parsed.is_object()) {
+            return parsed;
+        }
+    } catch (const std::exception&) {
+        // Not JSON, not UTF-8, or too deep: unreadable.
+    }
+    return std::nullopt;
+}
+
+// The user's values stay on disk under another name; the next save starts a fresh file.
+void UserDefaults::KeepUnreadableFileAside() {
+    const std::string aside = AsideName(filePath_);
+    if (std::rename(filePath_.c_str(), aside.c_str()) == 0) {
+        Console::WriteLine("UserDefaults: the preferences file " + filePath_ +
+                           " could not be read; kept it as " + aside + " and started with no values");
+        return;
+    }
+    keepFile_ = true;
+    Console::WriteLine("UserDefaults: the preferences file " + filePath_ +
+                       " could not be read nor moved aside; it will not be overwritten");
+}
+
+std::string UserDefaults::AsideName(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string aside = path + ".unreadable-" + stamp;
+    for (int n = 2; std::filesystem::exists(aside); ++n) {
+        aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+    }
+    return aside;
+}
+
+// Saves write "<file>.tmp<pid>"; one left by a process that no longer runs came from a save cut short.
+void UserDefaults::RemoveStaleTemporaryFiles() const {
+    const std::filesystem::path target(filePath_);
+    const std::string prefix = target.filename().string() + ".tmp";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string pidText = name.substr(prefix.size());
+        pid_t pid = 0;
+        const auto [end, status] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+        if (status != std::errc() || end != pidText.data() + pidText.size()) {
+            continue;
+        }
+        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+            std::filesystem::remove(entry.path(), error);
+        }
     }
 }
 
@@ -67,20 +142,31 @@ std::optional<std::string> UserDefaults::StringForKey(const std::string& key) co
     if (!value) {
         return std::nullopt;
     }
+    // Another kind reads as absent: a number stored under a page key is no address.
     if (value->is_string()) {
         return value->get<std::string>();
-    }
-    // Numbers read as text, as the platform's string getter does.
-    if (value->is_number()) {
-        return value->dump();
     }
     return std::nullopt;
 }
 
 std::int64_t UserDefaults::IntegerForKey(const std::string& key) const {
     const auto value = ObjectForKey(key);
-    if (value && value->is_number()) {
+    if (value && value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        return number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? static_cast<std::int64_t>(number)
+                   : 0;
+    }
+    if (value && value->is_number_integer()) {
         return value->get<std::int64_t>();
+    }
+    if (value && value->is_number_float()) {
+        // Outside the 64-bit range (or not finite) reads as absent rather than as undefined behaviour.
+        const double number = value->get<double>();
+        constexpr double kLimit = 9223372036854775808.0;  // 2^63
+        return std::isfinite(number) && number >= -kLimit && number < kLimit
+                   ? static_cast<std::int64_t>(number)
+                   : 0;
     }
     if (value && value->is_string()) {
         try {
@@ -115,35 +201,56 @@ std::optional<nlohmann::json> UserDefaults::RegisteredValue(const std::string& k
 bool UserDefaults::Synchronize() {
     // Held from the snapshot to the rename, so the last snapshot taken is the last one written.
     const std::lock_guard fileLock(fileMutex_);
+    if (keepFile_) {
+        return false;
+    }
     std::string text;
     {
         const std::lock_guard lock(mutex_);
         text = persistent_.dump(2);
     }
     const std::filesystem::path target(filePath_);
-    std::filesystem::create_directories(target.parent_path());
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
     const std::string temp = filePath_ + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written and flushed, renamed over the old file, then the folder flushed so the rename itself
+    // survives a power failure: a save that returned true stays.
+    if (!WriteFileDurably(temp, text) || std::rename(temp.c_str(), filePath_.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return SyncFolder(target.parent_path().string());
+}
+
+bool UserDefaults::WriteFileDurably(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
     std::size_t written = 0;
     while (written < text.size()) {
         const auto n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
             ::close(fd);
-            std::remove(temp.c_str());
             return false;
         }
         written += static_cast<std::size_t>(n);
     }
     const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || std::rename(temp.c_str(), filePath_.c_str()) != 0) {
-        std::remove(temp.c_str());
+    return ::close(fd) == 0 && synced;
+}
+
+bool UserDefaults::SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    return true;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 }  // namespace Platform

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/foundation/TextUtil.h"
@@ -43,6 +44,7 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 struct ParsedUrl {
     std::string scheme;
     std::string host;
+    std::string port;  // the scheme's default when the URL names none
 };
 
 // Only absolute http and https URLs: libcurl would otherwise guess a scheme for a bare word.
@@ -51,16 +53,17 @@ ParsedUrl ParseUrl(const std::string& url) {
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         throw Failure("invalid URL: " + url, "UriFormatException");
     }
-    const auto part = [&](CURLUPart which) {
+    const auto part = [&](CURLUPart which, unsigned flags = 0) {
         char* text = nullptr;
-        if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK || text == nullptr) {
+        if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr) {
             return std::string();
         }
         std::string value(text);
         curl_free(text);
         return value;
     };
-    ParsedUrl parsed{part(CURLUPART_SCHEME), part(CURLUPART_HOST)};
+    ParsedUrl parsed{part(CURLUPART_SCHEME), TextUtil::ToLowerAscii(part(CURLUPART_HOST)),
+                     part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
     if ((parsed.scheme != "http" && parsed.scheme != "https") || parsed.host.empty()) {
         throw Failure("invalid URL: " + url, "UriFormatException");
     }
@@ -177,15 +180,29 @@ CURLcode SetUpTlsContext(CURL*, void* sslContext, void* userData) {
     return CURLE_OK;
 }
 
+bool SameOrigin(const ParsedUrl& a, const ParsedUrl& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool IsFollowableRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct Transfer {
     const HttpRequest& request;
     const std::atomic<bool>& cancelled;
+    // A redirect that will be followed has a body nobody wants (not even a download's sink).
+    bool skipRedirectBodies = false;
+    long status = 0;
     HttpResponse response;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<Transfer*>(userData);
     const std::string_view chunk(data, size * count);
+    if (transfer.skipRedirectBodies && IsFollowableRedirect(transfer.status)) {
+        return chunk.size();
+    }
     if (transfer.request.BodySink) {
         transfer.request.BodySink(chunk);
     } else {
@@ -195,10 +212,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* userData) {
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* userData) {
-    auto& headers = static_cast<Transfer*>(userData)->response.Headers;
+    auto& transfer = *static_cast<Transfer*>(userData);
+    auto& headers = transfer.response.Headers;
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
-        headers.clear();  // a new response after a redirect or an interim reply
+        headers.clear();  // a new response after an interim reply
+        if (const auto space = line.find(' '); space != std::string_view::npos) {
+            transfer.status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        }
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         headers.emplace_back(std::string(line.substr(0, colon)), TextUtil::Trim(line.substr(colon + 1)));
     }
@@ -228,10 +249,14 @@ struct HttpClient::State {
     std::string caFile;
     HttpHeaders headers;
     std::chrono::milliseconds timeout{100000};
+    RedirectPolicy redirects = RedirectPolicy::None;
     std::atomic<bool> cancelled = false;
     Event<const UploadCompletedArgs&> uploadCompleted;
 
     HttpResponse Perform(const HttpRequest& request) const;
+    // One request and its reply; a redirect's target, if any, goes to redirectUrl.
+    HttpResponse PerformOnce(const HttpRequest& request, bool followingRedirects,
+                             std::string& redirectUrl) const;
 };
 
 HttpClient::HttpClient() : state_(std::make_shared<State>()) {
@@ -268,7 +293,47 @@ void HttpClient::SetTimeout(std::chrono::milliseconds timeout) {
     state_->timeout = timeout;
 }
 
+void HttpClient::SetRedirectPolicy(RedirectPolicy policy) {
+    const std::lock_guard lock(state_->mutex);
+    state_->redirects = policy;
+}
+
 HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
+    RedirectPolicy policy{};
+    {
+        const std::lock_guard lock(mutex);
+        policy = redirects;
+    }
+    const bool follow = policy == RedirectPolicy::SameOrigin;
+    const ParsedUrl origin = ParseUrl(request.Url);
+    HttpRequest hop = request;
+    constexpr int kMaxRedirects = 10;
+    for (int redirectCount = 0;; ++redirectCount) {
+        std::string target;
+        HttpResponse response = PerformOnce(hop, follow, target);
+        if (!follow || target.empty() || !IsFollowableRedirect(response.StatusCode)) {
+            return response;
+        }
+        const ParsedUrl next = ParseUrl(target);
+        if (!SameOrigin(origin, next)) {
+            throw Failure("the server redirected to another origin (" + next.scheme + "://" + next.host +
+                          ":" + next.port + "); the redirect was not followed");
+        }
+        if (redirectCount == kMaxRedirects) {
+            throw Failure("too many redirects");
+        }
+        // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without the body.
+        if (response.StatusCode == 303 ||
+            (hop.Method == "POST" && response.StatusCode != 307 && response.StatusCode != 308)) {
+            hop.Method = "GET";
+            hop.Body.clear();
+        }
+        hop.Url = std::move(target);
+    }
+}
+
+HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool followingRedirects,
+                                            std::string& redirectUrl) const {
     const ParsedUrl url = ParseUrl(request.Url);
     std::string caFileToUse;
     HttpHeaders headerValues;
@@ -292,7 +357,7 @@ HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
     }
 
     TlsCheck check{this, url.host};
-    Transfer transfer{request, cancelled, {}};
+    Transfer transfer{request, cancelled, followingRedirects, 0, {}};
     HeaderList headerList(nullptr, &curl_slist_free_all);
     std::vector<std::string> lines;
     for (const auto& [name, value] : headerValues) {
@@ -318,9 +383,8 @@ HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(handle, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed (or not) by Perform, which checks each target's origin first.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutToUse.count()));
@@ -378,6 +442,10 @@ HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     transfer.response.StatusCode = status;
+    char* location = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+        redirectUrl = location;
+    }
     return std::move(transfer.response);
 }
 

@@ -65,6 +65,12 @@ struct HttpResponse {
     bool IsSuccess() const { return StatusCode >= 200 && StatusCode < 300; }
 };
 
+// Which redirects a client follows. None returns the 3xx reply itself (GetString and UploadString treat
+// it as a failure). SameOrigin follows one only to the same scheme, host and port, so a body, a cookie
+// or an authorisation header never leaves the origin and https never falls back to http; a redirect
+// anywhere else fails the transfer with a WebException.
+enum class RedirectPolicy { None, SameOrigin };
+
 // The outcome of an asynchronous upload: cancelled, failed, or the reply text.
 struct UploadCompletedArgs {
     bool Cancelled = false;
@@ -90,6 +96,8 @@ public:
     void SetHeader(const std::string& name, const std::string& value);
     // Whole-transfer limit; zero means none. Connecting alone is limited to 30 seconds.
     void SetTimeout(std::chrono::milliseconds timeout);
+    // None for a new client.
+    void SetRedirectPolicy(RedirectPolicy policy);
 
     // Any status is a response; only transport failures throw.
     HttpResponse Send(const HttpRequest& request) const;

@@ -94,6 +94,15 @@ TEST_F(ApiServiceTest, GetTokenReadsTheTokenMemberOrGivesEmpty) {
     EXPECT_EQ(requests[0].Header("Content-Type"), Texts::TokenRequestContentType);
 }
 
+TEST_F(ApiServiceTest, ATokenEndpointRedirectingElsewhereGetsNoSecretAndGivesNoToken) {
+    location.Reply("/stolen", 200, R"({"access_token":"from-plain-http"})");
+    for (const int status : {302, 307, 308}) {
+        backend.Redirect("/portal/api/token", status, location.Url("/stolen"));
+        EXPECT_EQ(ApiService::GetToken(baseUrl), "") << status;
+    }
+    EXPECT_TRUE(location.Requests().empty());
+}
+
 TEST_F(ApiServiceTest, GetTokenSwallowsInvalidUrlsAndRefusedConnections) {
     EXPECT_EQ(ApiService::GetToken("not a url"), "");
     EXPECT_EQ(ApiService::GetToken(""), "");
@@ -197,11 +206,19 @@ TEST_F(ApiServiceTest, AnUnknownOrMissingBaseUrlUsesTheFallbackAndSendsNothing) 
     EXPECT_EQ(ApiService::LocationEnvironmentFor("").TokenUrl, Texts::LocationFallbackValue);
 }
 
-TEST_F(ApiServiceTest, ATokenReplyOtherThan200OrNullStopsBeforeTheUpload) {
+TEST_F(ApiServiceTest, ATokenReplyOtherThan200OrNotATokenRecordStopsBeforeTheUpload) {
     const struct {
         int status;
         std::string reply;
-    } cases[] = {{201, R"({"access_token":"loc-token"})"}, {500, "{}"}, {200, "null"}, {200, "garbage"}};
+    } cases[] = {{201, R"({"access_token":"loc-token"})"},
+                 {500, "{}"},
+                 {200, "null"},
+                 {200, "garbage"},
+                 {200, "5"},
+                 {200, "[]"},
+                 {200, R"("tok")"},
+                 {200, "true"},
+                 {200, R"({"access_token":5})"}};
     const std::string base = UseLocationRow(1);
     for (const auto& c : cases) {
         location.Reply("/loc1/token", c.status, c.reply);

@@ -111,6 +111,94 @@ TEST(HttpClientTest, UploadCompletionReportsReplyFailureAndCancellation) {
     EXPECT_EQ(server.RequestsTo("/ok").size(), 1u);
 }
 
+// A token endpoint that answers 307 to a plain-http address must not get its secret body resent there.
+class HttpClientRedirectTest : public ::testing::Test {
+protected:
+    HttpClientRedirectTest() : secure(certificates.LoopbackCertificate(), certificates.LoopbackKey()) {
+        HttpClient::SetDefaultCaFile(certificates.CaFile());
+        secure.Reply("/target", 200, "same-origin reply");
+        plain.Reply("/target", 200, "{\"access_token\":\"from-plain-http\"}");
+        other.Reply("/target", 200, "other-origin reply");
+    }
+
+    HttpRequest SecretPost(const std::string& url) const {
+        HttpRequest request;
+        request.Method = "POST";
+        request.Url = url;
+        request.Body = "client_secret=s3cr3t";
+        request.Headers = {{"Authorization", "Bearer abc"}, {"Cookie", "session=xyz"}};
+        return request;
+    }
+
+    static std::string FailureType(const std::function<void()>& transfer) {
+        try {
+            transfer();
+        } catch (const Error& error) {
+            return error.TypeName();
+        }
+        return "no failure";
+    }
+
+    Tessrin::IOS::Testing::TestCertificates certificates;
+    LoopbackServer secure;
+    LoopbackServer plain;
+    LoopbackServer other;
+};
+
+TEST_F(HttpClientRedirectTest, ANewClientFollowsNoRedirect) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        secure.Redirect("/start", status, plain.Url("/target"));
+        const HttpClient client;
+        const HttpResponse response = client.Send(SecretPost(secure.Url("/start")));
+        EXPECT_EQ(response.StatusCode, status);
+        EXPECT_EQ(FailureType([&] { client.UploadString(secure.Url("/start"), "POST", "secret"); }),
+                  "WebException");
+        EXPECT_EQ(FailureType([&] { client.GetString(secure.Url("/start")); }), "WebException");
+    }
+    EXPECT_TRUE(plain.Requests().empty());
+}
+
+TEST_F(HttpClientRedirectTest, SameOriginFollowsWithinTheOriginOnly) {
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::SameOrigin);
+
+    secure.Redirect("/start", 307, secure.Url("/target"));
+    std::string streamed;
+    HttpRequest download = SecretPost(secure.Url("/start"));
+    download.BodySink = [&](std::string_view chunk) { streamed.append(chunk); };
+    EXPECT_EQ(client.Send(download).StatusCode, 200);
+    EXPECT_EQ(streamed, "same-origin reply") << "a redirect's own body is not part of the download";
+    const auto followed = secure.RequestsTo("/target");
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_EQ(followed[0].method, "POST");
+    EXPECT_EQ(followed[0].body, "client_secret=s3cr3t");
+    EXPECT_EQ(followed[0].Header("Authorization"), "Bearer abc");
+
+    secure.Redirect("/relative", 302, "/target");
+    EXPECT_EQ(client.GetString(secure.Url("/relative")), "same-origin reply");
+
+    // https to http (also on the same host), and to another port: refused, nothing sent there.
+    const struct {
+        LoopbackServer& from;
+        std::string to;
+    } elsewhere[] = {{secure, plain.Url("/target")}, {plain, other.Url("/target")}};
+    for (const auto& c : elsewhere) {
+        c.from.Redirect("/away", 307, c.to);
+        EXPECT_EQ(FailureType([&] { client.Send(SecretPost(c.from.Url("/away"))); }), "WebException") << c.to;
+        EXPECT_EQ(FailureType([&] { client.GetString(c.from.Url("/away")); }), "WebException") << c.to;
+    }
+    EXPECT_TRUE(plain.RequestsTo("/target").empty());
+    EXPECT_TRUE(other.Requests().empty());
+}
+
+TEST_F(HttpClientRedirectTest, SameOriginGivesUpOnARedirectLoop) {
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::SameOrigin);
+    secure.Redirect("/loop", 302, "/loop");
+    EXPECT_EQ(FailureType([&] { client.GetString(secure.Url("/loop")); }), "WebException");
+    EXPECT_LE(secure.RequestsTo("/loop").size(), 11u);
+}
+
 TEST(HttpClientTest, OnlyAbsoluteHttpUrlsAreRequested) {
     for (const std::string url : {"unconfigured", "ftp://127.0.0.1/x", "file:///etc/passwd", "", "http://"}) {
         try {

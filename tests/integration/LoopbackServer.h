@@ -49,7 +49,12 @@ public:
 
     void Reply(const std::string& path, int status, std::string body) {
         const std::lock_guard lock(mutex_);
-        replies_[path] = {status, std::move(body)};
+        replies_[path] = {status, std::move(body), {}};
+    }
+    // Answers with a redirect status and a Location header (and a body a client must not take as the reply).
+    void Redirect(const std::string& path, int status, std::string location) {
+        const std::lock_guard lock(mutex_);
+        replies_[path] = {status, "redirect body", std::move(location)};
     }
 
     std::string Url(const std::string& path) const {
@@ -103,8 +108,11 @@ private:
             response.status = 404;
             return;
         }
-        response.status = it->second.first;
-        response.set_content(it->second.second, "application/json");
+        response.status = it->second.status;
+        if (!it->second.location.empty()) {
+            response.set_header("Location", it->second.location);
+        }
+        response.set_content(it->second.body, "application/json");
     }
 
     std::unique_ptr<httplib::Server> server_;
@@ -112,7 +120,12 @@ private:
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::pair<int, std::string>> replies_;
+    struct Scripted {
+        int status = 0;
+        std::string body;
+        std::string location;
+    };
+    std::map<std::string, Scripted> replies_;
     std::vector<Request> requests_;
 };
 

@@ -1,6 +1,9 @@
 // Secrets come from overrides, the environment or the settings file, in that order.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -8,6 +11,8 @@
 #include <string>
 
 #include "services/AppSecrets.h"
+
+#include "platform/core/Console.h"
 
 namespace {
 
@@ -69,6 +74,52 @@ TEST_F(AppSecretsSourcesTest, FileThenEnvironmentThenOverride) {
 TEST_F(AppSecretsSourcesTest, UnreadableFileIsIgnored) {
     WriteFile("{ not json");
     EXPECT_EQ(AppSecrets::Get(AppSecrets::kDecryptionPassword), "");
+}
+
+// Secrets missing in silence, or readable by anyone, should never go unnoticed.
+TEST_F(AppSecretsSourcesTest, ProblemsWithTheFileAreReportedOnceNamingIt) {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&](const std::string& line) { console.push_back(line); });
+    const auto reportFor = [&](const std::function<void()>& prepare) {
+        console.clear();
+        prepare();
+        AppSecrets::Get(AppSecrets::kDecryptionPassword);
+        AppSecrets::Get(AppSecrets::kProximityKeyShared);
+        return console;
+    };
+
+    const auto ownerOnly = [&] {
+        std::filesystem::permissions(
+            file_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    };
+    auto lines = reportFor([&] {
+        WriteFile("{ not json");
+        ownerOnly();
+    });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file_), std::string::npos) << lines[0];
+
+    lines = reportFor([&] {
+        WriteFile(R"({"DecryptionPassword": "pw"})");
+        std::filesystem::permissions(
+            file_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                       std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("chmod 600 " + file_), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("pw\""), std::string::npos) << "no secret in the message";
+    EXPECT_EQ(AppSecrets::Get(AppSecrets::kDecryptionPassword), "pw");
+
+    lines = reportFor(ownerOnly);
+    EXPECT_TRUE(lines.empty());
+
+    lines = reportFor([&] {
+        std::filesystem::remove(file_);
+        std::filesystem::create_directory(file_);
+    });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file_), std::string::npos) << lines[0];
+    Platform::Console::SetSink({});
 }
 
 }  // namespace

@@ -46,5 +46,29 @@ TEST(ConnectivityMonitorTest, ChangedSeesTheUpdatedFlagAndStopsAfterRemoval) {
     EXPECT_FALSE(monitor.IsConnected());
 }
 
+TEST(ConnectivityMonitorTest, FollowsTheServiceOfANewBackend) {
+    std::vector<int> seen;
+    const int owner = 0;
+    {
+        Platform::Sim::SimWorld first;
+        ConnectivityMonitor::Instance().AddChangedHandler(
+            [&](const void*, const Platform::ConnectivityChangedArgs& args) {
+                seen.push_back(args.NetworkAccess);
+            },
+            &owner);
+        first.Connectivity().SetNetworkAccess(1);
+    }
+    Platform::Sim::SimWorld second;
+    second.Connectivity().SetNetworkAccessQuietly(4);
+    auto& monitor = ConnectivityMonitor::Instance();
+    EXPECT_TRUE(monitor.IsConnected());
+    second.Connectivity().SetNetworkAccess(2);
+    EXPECT_FALSE(monitor.IsConnected());
+    second.Connectivity().SetNetworkAccessQuietly(4);
+    EXPECT_TRUE(monitor.Refresh());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    monitor.RemoveChangedHandler(&owner);
+}
+
 }  // namespace
 }  // namespace Tessrin::IOS

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/TextUtil.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -60,6 +64,25 @@ TEST(CryptoHelperTest, AWrongPasswordGivesTheInputBack) {
     EXPECT_EQ(CryptoHelper::Decrypt(encrypted, "wrong password"), encrypted);
 }
 
+TEST(CryptoHelperTest, AWrongPasswordThatPassesThePaddingCheckStillGivesTheInputBack) {
+    const CryptoHelper::Bytes iv(16, 7);
+    const auto cipher =
+        CryptoHelper::EncryptBytes("secret value", CryptoHelper::DeriveKey(kPassword, 32), iv);
+    const std::string encrypted = Platform::Base64::Encode(cipher) + ";" + Platform::Base64::Encode(iv);
+    int paddingPassed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string wrong = "wrong " + std::to_string(i);
+        try {
+            CryptoHelper::DecryptBytes(cipher, CryptoHelper::DeriveKey(wrong, 32), iv);
+        } catch (const Platform::Error&) {
+            continue;
+        }
+        ++paddingPassed;
+        EXPECT_EQ(CryptoHelper::Decrypt(encrypted, wrong), encrypted) << wrong;
+    }
+    EXPECT_GT(paddingPassed, 0) << "no wrong password got past the padding check; widen the scan";
+}
+
 TEST(CryptoHelperTest, ArgumentErrorsNameTheEmptyParameter) {
     const CryptoHelper::Bytes key(32, 1);
     const CryptoHelper::Bytes iv(16, 2);
@@ -99,6 +122,47 @@ TEST(CryptoHelperTest, KnownVectors) {
     const std::string digest = CryptoHelper::HashSha512("");
     EXPECT_EQ(digest.size(), 88u);
     EXPECT_EQ(digest.substr(86), "==");
+}
+
+// Vectors made with the openssl command line (tests/data/crypto/make-vectors.sh): they fix the stored
+// format (salt, iteration count, key size, cipher, layout) that values already on devices are in.
+std::vector<std::vector<std::string>> ReadVectors(const std::string& name) {
+    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "crypto" / name;
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << "missing " << path;
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.front() != '#') {
+            rows.push_back(Platform::TextUtil::Split(line, "\t"));
+        }
+    }
+    EXPECT_FALSE(rows.empty()) << path;
+    return rows;
+}
+
+std::string Hex(const CryptoHelper::Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const auto byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0f];
+    }
+    return hex;
+}
+
+TEST(CryptoHelperTest, MatchesVectorsMadeByAnIndependentTool) {
+    for (const auto& row : ReadVectors("derived-keys.tsv")) {
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_EQ(Hex(CryptoHelper::DeriveKey(row[0], 32)), row[1]) << row[0];
+    }
+    for (const auto& row : ReadVectors("stored-values.tsv")) {
+        ASSERT_EQ(row.size(), 3u);
+        EXPECT_EQ(CryptoHelper::Decrypt(row[1], row[0]), row[2]) << row[1];
+    }
+    for (const auto& row : ReadVectors("sha512.tsv")) {
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_EQ(CryptoHelper::HashSha512(row[0]), row[1]) << row[0];
+    }
 }
 
 }  // namespace

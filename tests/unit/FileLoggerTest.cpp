@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -104,30 +108,66 @@ TEST_F(FileLoggerTest, AFolderThatCannotBeWrittenRaisesToTheCaller) {
     EXPECT_THROW(FileLogger::AppendToFile(DataFile("missing/folder.log"), "x"), Platform::Error);
 }
 
+// A pipe takes a large write in pieces whenever it is full, so without the lock the entries of
+// several threads would mix there (a regular file hides that: one append there is never split).
 TEST_F(FileLoggerTest, ConcurrentEntriesNeverInterleave) {
-    constexpr int kThreads = 8;
-    constexpr int kEntries = 200;
-    const std::string body(300, 'x');
+    constexpr int kThreads = 4;
+    constexpr int kEntries = 4;
+    constexpr std::size_t kBodySize = 150000;
+    const std::string fifo = DataFile("shared.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // also keeps a writer: no early EOF
+    ASSERT_GE(reader, 0);
+    const std::size_t total = kThreads * kEntries * (kBodySize + 3);
+    std::string received;
+    std::thread slowReader([&] {
+        char chunk[512];
+        while (received.size() < total) {
+            const auto count = ::read(reader, chunk, sizeof chunk);
+            if (count <= 0) {
+                break;
+            }
+            received.append(chunk, static_cast<std::size_t>(count));
+        }
+    });
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            const std::string entry =
+                std::to_string(t) + std::string(kBodySize, static_cast<char>('a' + t)) + std::to_string(t);
             for (int i = 0; i < kEntries; ++i) {
-                FileLogger::AppendToFile(DataFile("shared.log"),
-                                         std::to_string(t) + body + std::to_string(t));
+                FileLogger::AppendToFile(fifo, entry);
             }
         });
     }
     for (auto& thread : threads) {
         thread.join();
     }
-    std::istringstream lines(ReadAll(DataFile("shared.log")));
+    slowReader.join();
+    ::close(reader);
+
+    std::istringstream lines(received);
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {
-        ASSERT_EQ(line.size(), body.size() + 2);
-        EXPECT_EQ(line.front(), line.back());
-        EXPECT_EQ(line.substr(1, body.size()), body);
+        ASSERT_EQ(line.size(), kBodySize + 2);
+        const char mark = line.front();
+        ASSERT_EQ(line.back(), mark);
+        ASSERT_EQ(line.find_first_not_of(static_cast<char>('a' + (mark - '0')), 1), line.size() - 1);
     }
     EXPECT_EQ(count, kThreads * kEntries);
+}
+
+TEST_F(FileLoggerTest, AnEntryAfterATornOneStartsOnANewLine) {
+    const std::string path = DataFile("torn.log");
+    std::ofstream(path, std::ios::binary) << "whole entry\npiece of a killed ent";
+    FileLogger::AppendToFile(path, "next entry");
+    FileLogger::AppendToFile(path, "and one more");
+    EXPECT_EQ(ReadAll(path), "whole entry\npiece of a killed ent\nnext entry\nand one more\n");
+}
+
+TEST_F(FileLoggerTest, ALongDateFormatStillDatesTheName) {
+    Texts::LogFileDateFormat = std::string(300, 'x') + "%Y-%m-%d";
+    EXPECT_EQ(FileLogger::BuildDatedName("_m", ".log"), std::string(300, 'x') + "2026-03-14_m.log");
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ TEST(PropertyListTest, ReadsEveryKindOfValue) {
     EXPECT_EQ(json["nested"]["empty"], "");
 }
 
+TEST(PropertyListTest, ANulInsideAStringDoesNotStopTheProcess) {
+    const std::string withNul("<dict><key>k</key><string>a\0b</string></dict>", 45);
+    const auto json = PropertyList::Parse(Xml(withNul));
+    // What follows the NUL is up to the XML reader; the process must live and the text must stay.
+    ASSERT_TRUE(json["k"].is_string());
+    EXPECT_EQ(json["k"].get<std::string>().substr(0, 2), std::string("a\0", 2));
+}
+
 TEST(PropertyListTest, ArrayOrderIsKept) {
     const auto json = PropertyList::Parse(
         Xml("<array><integer>3</integer><integer>1</integer><integer>2</integer></array>"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/SimWorld.h"
+#include "resources/Texts.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -60,13 +61,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReachabilityHelperTest, RemoteHostStatusByCarrierOrWiFi) {
     Platform::Sim::SimWorld world;
     auto& sim = world.NetworkReachability();
-    sim.SetFlags(ReachabilityHelper::HostName, kReachable | kWwan);
+    sim.SetFlags(ReachabilityHelper::HostName(), kReachable | kWwan);
     EXPECT_EQ(ReachabilityHelper::RemoteHostStatus(), NetworkStatus::ReachableViaCarrierDataNetwork);
-    sim.SetFlags(ReachabilityHelper::HostName, kReachable);
+    sim.SetFlags(ReachabilityHelper::HostName(), kReachable);
     EXPECT_EQ(ReachabilityHelper::RemoteHostStatus(), NetworkStatus::ReachableViaWiFiNetwork);
-    sim.SetUnreadable(ReachabilityHelper::HostName);
+    sim.SetUnreadable(ReachabilityHelper::HostName());
     EXPECT_EQ(ReachabilityHelper::RemoteHostStatus(), NetworkStatus::NotReachable);
-    EXPECT_EQ(sim.CreatedProbes(), std::vector<std::string>{ReachabilityHelper::HostName});
+    EXPECT_EQ(sim.CreatedProbes(), std::vector<std::string>{ReachabilityHelper::HostName()});
+}
+
+TEST(ReachabilityHelperTest, TheRemoteHostProbeUsesTheDeployedHostName) {
+    EXPECT_EQ(ReachabilityHelper::HostName(), Texts::ReachabilityProbeHost);
+    Texts::ApplyOverrides({{"ReachabilityProbeHost", "deployed-portal.example"}});
+    EXPECT_EQ(ReachabilityHelper::HostName(), "deployed-portal.example");
+    Platform::Sim::SimWorld world;
+    auto& sim = world.NetworkReachability();
+    sim.SetFlags("deployed-portal.example", kReachable);
+    EXPECT_EQ(ReachabilityHelper::RemoteHostStatus(), NetworkStatus::ReachableViaWiFiNetwork);
+    EXPECT_EQ(sim.CreatedProbes(), std::vector<std::string>{"deployed-portal.example"});
 }
 
 TEST(ReachabilityHelperTest, LocalWifiNeedsADirectAdHocNetwork) {

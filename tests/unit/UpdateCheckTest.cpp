@@ -35,24 +35,28 @@ TEST_P(UpdateModeTest, GivesTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, UpdateModeTest,
-    ::testing::Values(UpdateCase{"OlderMinorOptional", "a|b|c|true|false|2.0", "1.9", kOptional},
-                      UpdateCase{"SameVersionNone", "a|b|c|true|false|2.0", "2.0", kNone},
-                      UpdateCase{"NewerMinorNone", "a|b|c|true|false|2.0", "2.1", kNone},
-                      UpdateCase{"OlderMajorForced", "a|b|c|true|true|2.0", "1.0", kForced},
-                      UpdateCase{"MissingPatchCountsAsZeroForced", "a|b|c|true|true|2.0.3", "2.0", kForced},
-                      UpdateCase{"MissingPatchCountsAsZeroOptional", "a|b|c|true|false|2.0.3", "2.0.0",
-                                 kOptional},
-                      UpdateCase{"CurrentPatchAheadNone", "a|b|c|true|true|2.0", "2.0.5", kNone},
-                      UpdateCase{"SamePatchNone", "a|b|c|true|true|2.0.3", "2.0.3", kNone},
-                      // Whole-number components: 1.10 is newer than 1.9, in both directions.
-                      UpdateCase{"TenthMinorIsNewerThanNinth", "a|b|c|true|true|1.9", "1.10", kNone},
-                      UpdateCase{"NinthMinorIsOlderThanTenth", "a|b|c|true|false|1.10", "1.9", kOptional},
-                      UpdateCase{"MajorOutweighsMinor", "a|b|c|true|false|2.0", "1.99.99", kOptional},
-                      UpdateCase{"NotEnabledNone", "a|b|c|false|true|9.0", "1.0", kNone},
-                      UpdateCase{"FlagsAreCaseInsensitive", "a|b|c|TRUE|True|2.0", "1.0", kForced},
-                      UpdateCase{"NoAliasMeansFalse", "a|b|c|true|No|2.0", "1.0", kOptional},
-                      UpdateCase{"KitTypeAliasMeansTrue", "a|b|c|1|1|2.0", "1.0", kForced},
-                      UpdateCase{"EmptyFieldsBeforeTheFlagsAreKept", "|||true|false|2.0", "1.0", kOptional}),
+    ::testing::Values(
+        UpdateCase{"OlderMinorOptional", "a|b|c|true|false|2.0", "1.9", kOptional},
+        UpdateCase{"SameVersionNone", "a|b|c|true|false|2.0", "2.0", kNone},
+        UpdateCase{"NewerMinorNone", "a|b|c|true|false|2.0", "2.1", kNone},
+        UpdateCase{"OlderMajorForced", "a|b|c|true|true|2.0", "1.0", kForced},
+        UpdateCase{"MissingPatchCountsAsZeroForced", "a|b|c|true|true|2.0.3", "2.0", kForced},
+        UpdateCase{"MissingPatchCountsAsZeroOptional", "a|b|c|true|false|2.0.3", "2.0.0", kOptional},
+        UpdateCase{"CurrentPatchAheadNone", "a|b|c|true|true|2.0", "2.0.5", kNone},
+        UpdateCase{"SamePatchNone", "a|b|c|true|true|2.0.3", "2.0.3", kNone},
+        // Whole-number components: 1.10 is newer than 1.9, in both directions.
+        UpdateCase{"TenthMinorIsNewerThanNinth", "a|b|c|true|true|1.9", "1.10", kNone},
+        UpdateCase{"NinthMinorIsOlderThanTenth", "a|b|c|true|false|1.10", "1.9", kOptional},
+        UpdateCase{"MajorOutweighsMinor", "a|b|c|true|false|2.0", "1.99.99", kOptional},
+        UpdateCase{"NotEnabledNone", "a|b|c|false|true|9.0", "1.0", kNone},
+        UpdateCase{"FlagsAreCaseInsensitive", "a|b|c|TRUE|True|2.0", "1.0", kForced},
+        UpdateCase{"NoAliasMeansFalse", "a|b|c|true|No|2.0", "1.0", kOptional},
+        UpdateCase{"KitTypeAliasMeansTrue", "a|b|c|1|1|2.0", "1.0", kForced},
+        UpdateCase{"EmptyFieldsBeforeTheFlagsAreKept", "|||true|false|2.0", "1.0", kOptional},
+        // The third components are read only when major and minor are equal.
+        UpdateCase{"MajorDecidesBeforeABadLatestPatch", "a|b|c|true|true|2.0.x", "1.0", kForced},
+        UpdateCase{"MajorDecidesBeforeABadCurrentPatch", "a|b|c|true|false|3.0", "2.0.beta", kOptional},
+        UpdateCase{"MinorDecidesBeforeABadPatch", "a|b|c|true|true|2.0", "2.1.beta", kNone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,15 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"EmptyLatest", "a|b|c|true|true|", "1.0", kNone},
                       UpdateCase{"LatestNotNumeric", "a|b|c|true|true|two.zero", "1.0", kNone},
                       UpdateCase{"LatestMajorOnly", "a|b|c|true|true|2", "1.0", kNone},
-                      UpdateCase{"LatestPatchNotNumeric", "a|b|c|true|true|2.0.x", "1.0", kNone},
+                      UpdateCase{"LatestPatchNotNumericWhenItDecides", "a|b|c|true|true|2.0.x", "2.0", kNone},
+                      UpdateCase{"CurrentPatchNotNumericWhenItDecides", "a|b|c|true|true|2.0.1", "2.0.rc",
+                                 kNone},
                       UpdateCase{"LatestNegative", "a|b|c|true|true|2.-1", "1.0", kNone},
                       UpdateCase{"LatestOverflows", "a|b|c|true|true|99999999999.0", "1.0", kNone},
                       UpdateCase{"CurrentNotNumeric", "a|b|c|true|true|2.0", "beta", kNone},
                       UpdateCase{"CurrentEmpty", "a|b|c|true|true|2.0", "", kNone}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(UpdateCheckTest, InstanceIsOneObject) {
-    EXPECT_EQ(&UpdateCheck::Instance(), &UpdateCheck::Instance());
-}
 
 }  // namespace

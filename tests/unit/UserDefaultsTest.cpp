@@ -1,12 +1,17 @@
 // The two domains of the user defaults and their file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimWorld.h"
 
@@ -103,17 +108,78 @@ TEST(UserDefaultsTest, ConcurrentSynchronizeNeverTearsTheFile) {
     }
 }
 
-TEST(UserDefaultsTest, UnreadableFileStartsEmptyAndIsReplacedOnSynchronize) {
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file the store cannot read keeps the user's values: it is moved aside (and said so), never
+// written over, and the store starts empty.
+TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
+    const std::string deep = "{\"a\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    const std::string unreadable[] = {"{ torn", "[1, 2]", "\"text\"", "{\"a\": \"\xff\xfe\"}", deep};
+    for (const auto& content : unreadable) {
+        SimWorld world;
+        const std::filesystem::path path = world.Defaults().FilePath();
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        std::vector<std::string> console;
+        Platform::Console::SetSink([&](std::string_view line) { console.emplace_back(line); });
+        world.ReloadDefaults();
+        Platform::Console::SetSink({});
+
+        EXPECT_FALSE(world.Defaults().ObjectForKey("a").has_value());
+        world.Defaults().SetString("fresh", "1");
+        ASSERT_TRUE(world.Defaults().Synchronize());
+        const auto names = FilesIn(path.parent_path().string());
+        ASSERT_EQ(names.size(), 2u) << content.substr(0, 20);
+        const auto aside = names[0] == "preferences.json" ? names[1] : names[0];
+        EXPECT_TRUE(aside.starts_with("preferences.json.unreadable-")) << aside;
+        EXPECT_EQ(ReadAll(path.parent_path() / aside), content);
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_NE(console[0].find(aside), std::string::npos) << console[0];
+        world.ReloadDefaults();
+        EXPECT_EQ(world.Defaults().StringForKey("fresh"), "1");
+    }
+}
+
+TEST(UserDefaultsTest, TemporaryFilesOfCutShortSavesAreRemovedOnLoad) {
     SimWorld world;
-    const std::string path = world.Defaults().FilePath();
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << "{ torn";
-    world.ReloadDefaults();
-    EXPECT_FALSE(world.Defaults().ObjectForKey("anything").has_value());
-    world.Defaults().SetString("fresh", "1");
+    const std::filesystem::path path = world.Defaults().FilePath();
+    world.Defaults().SetString("kept", "yes");
     ASSERT_TRUE(world.Defaults().Synchronize());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = path.string() + ".tmp" + std::to_string(child);
+    const std::string mine = path.string() + ".tmp" + std::to_string(::getpid());
+    const std::string running = path.string() + ".tmp" + std::to_string(::getppid());
+    for (const auto& stale : {gone, mine, running}) {
+        std::ofstream(stale) << "{\"half";
+    }
     world.ReloadDefaults();
-    EXPECT_EQ(world.Defaults().StringForKey("fresh"), "1");
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_FALSE(std::filesystem::exists(mine));
+    EXPECT_TRUE(std::filesystem::exists(running)) << "a save still running elsewhere";
+    EXPECT_EQ(world.Defaults().StringForKey("kept"), "yes");
+}
+
+TEST(UserDefaultsTest, AValueOfAnotherKindReadsAsAbsent) {
+    SimWorld world;
+    const std::filesystem::path path = world.Defaults().FilePath();
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << R"({"LastPage": 42, "page": ["x"], "huge": 18446744073709551615, "big": 1e300,
+                             "negative": -9223372036854775808, "fraction": -5.7})";
+    world.ReloadDefaults();
+    auto& defaults = world.Defaults();
+    EXPECT_FALSE(defaults.StringForKey("LastPage").has_value());
+    EXPECT_FALSE(defaults.StringForKey("page").has_value());
+    EXPECT_EQ(defaults.IntegerForKey("huge"), 0);
+    EXPECT_EQ(defaults.IntegerForKey("big"), 0);
+    EXPECT_EQ(defaults.IntegerForKey("negative"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(defaults.IntegerForKey("fraction"), -5);
 }
 
 TEST(UserDefaultsTest, TypedReadsOfOtherKinds) {
@@ -123,7 +189,7 @@ TEST(UserDefaultsTest, TypedReadsOfOtherKinds) {
     defaults.SetString("text", "34");
     defaults.SetString("word", "abc");
     defaults.SetValue("flag", true);
-    EXPECT_EQ(defaults.StringForKey("n"), "12");
+    EXPECT_FALSE(defaults.StringForKey("n").has_value());
     EXPECT_EQ(defaults.IntegerForKey("text"), 34);
     EXPECT_EQ(defaults.IntegerForKey("word"), 0);
     EXPECT_EQ(defaults.IntegerForKey("missing"), 0);
