@@ -32,7 +32,8 @@ void SoundPlayer::Release(std::shared_ptr<Platform::AudioPlayer>& player) {
     }
 }
 
-std::shared_ptr<Platform::AudioPlayer> SoundPlayer::StartPlayer(const std::string& sound, float volume, int loops,
+std::shared_ptr<Platform::AudioPlayer> SoundPlayer::StartPlayer(const std::string& sound, float volume,
+                                                                int loops,
                                                                 void (SoundPlayer::*onFinished)()) {
     std::shared_ptr<Platform::AudioPlayer> player;
     try {

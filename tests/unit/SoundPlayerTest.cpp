@@ -17,7 +17,8 @@ protected:
     void SetUp() override { world.Provide<Platform::AudioService>(audio); }
 
     Platform::Sim::SimWorld world;
-    std::shared_ptr<Platform::Sim::SimAudioService> audio = std::make_shared<Platform::Sim::SimAudioService>();
+    std::shared_ptr<Platform::Sim::SimAudioService> audio =
+        std::make_shared<Platform::Sim::SimAudioService>();
 };
 
 TEST_F(SoundPlayerTest, ConstructionActivatesTheAmbientSession) {
