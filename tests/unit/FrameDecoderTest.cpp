@@ -42,10 +42,14 @@ struct ReadCase {
 
 TEST(CodeReaderTest, ReadsEverySymbologyTheKitEnables) {
     const std::vector<ReadCase> cases = {
-        {ZXing::BarcodeFormat::EAN13, "4006381333931", 300, 100}, {ZXing::BarcodeFormat::EAN8, "96385074", 200, 80},
-        {ZXing::BarcodeFormat::UPCA, "036000291452", 300, 100},   {ZXing::BarcodeFormat::UPCE, "01234565", 200, 80},
-        {ZXing::BarcodeFormat::Code39, "ABC-123", 300, 80},       {ZXing::BarcodeFormat::Code128, "Hello 128", 300, 80},
-        {ZXing::BarcodeFormat::ITF, "12345678", 300, 80},         {ZXing::BarcodeFormat::QRCode, "qr text", 150, 150},
+        {ZXing::BarcodeFormat::EAN13, "4006381333931", 300, 100},
+        {ZXing::BarcodeFormat::EAN8, "96385074", 200, 80},
+        {ZXing::BarcodeFormat::UPCA, "036000291452", 300, 100},
+        {ZXing::BarcodeFormat::UPCE, "01234565", 200, 80},
+        {ZXing::BarcodeFormat::Code39, "ABC-123", 300, 80},
+        {ZXing::BarcodeFormat::Code128, "Hello 128", 300, 80},
+        {ZXing::BarcodeFormat::ITF, "12345678", 300, 80},
+        {ZXing::BarcodeFormat::QRCode, "qr text", 150, 150},
         {ZXing::BarcodeFormat::DataMatrix, "dm text", 120, 120},
     };
     for (const auto& c : cases) {
@@ -106,7 +110,8 @@ public:
 TEST(FrameDecoderTest, Gs1Code128KeepsItsGroupSeparatorsThroughTheMetadataOutput) {
     Platform::Sim::SimWorld world;
     auto camera = std::make_shared<Platform::Sim::SimCameraService>();
-    camera->SetDevice(std::make_shared<Platform::CaptureDevice>("sim", Platform::CaptureDeviceCapabilities{}));
+    camera->SetDevice(
+        std::make_shared<Platform::CaptureDevice>("sim", Platform::CaptureDeviceCapabilities{}));
     world.Provide<Platform::CameraService>(camera);
     auto session = std::make_shared<Platform::CaptureSession>();
     session->AddInput(Platform::CaptureDeviceInput::FromDevice(camera->DefaultVideoDevice()));
@@ -125,7 +130,8 @@ TEST(FrameDecoderTest, Gs1Code128KeepsItsGroupSeparatorsThroughTheMetadataOutput
     camera->DeliverFrame(Picture(ZXing::BarcodeFormat::Code128, gs1, 400, 80));
     world.RunUntilIdle();
     ASSERT_EQ(delegate->texts.size(), 1u);
-    EXPECT_EQ(delegate->texts[0], std::string("91ABC123\x1d" "10LOT42"));
+    EXPECT_EQ(delegate->texts[0], std::string("91ABC123\x1d"
+                                              "10LOT42"));
     EXPECT_EQ(delegate->types[0], "Code128");
 
     session->StopRunning();
