@@ -268,6 +268,7 @@ Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std:
     SourceUrl = url;
 
     Platform::HttpClient client;
+    client.SetRedirectPolicy(Platform::RedirectPolicy::SameOrigin);
     if (!cookie.empty()) {
         client.SetHeader("Cookie", cookie);
     }

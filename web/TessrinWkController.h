@@ -9,7 +9,11 @@
 #include "platform/core/MainLoop.h"
 #include "platform/core/Task.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/CaptureSession.h"
+#include "platform/media/MetadataObject.h"
 #include "platform/media/PreviewLayer.h"
+#include "platform/sdk/BarcodeKitCode.h"
+#include "platform/sdk/BarcodeKitPicker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -18,6 +22,7 @@
 #include "platform/web/NavigationDelegate.h"
 #include "platform/web/UIDelegate.h"
 #include "platform/web/WebView.h"
+#include "scanning/BCCameraLayer.h"
 
 namespace Tessrin::IOS {
 class LocationPlaceManager;
@@ -84,14 +89,6 @@ public:
     std::shared_ptr<Platform::Label> ScanTitleLabel;
     std::shared_ptr<Platform::Button> ScanCloseButton;
     std::shared_ptr<Platform::Button> ScanTorchButton;
-    // Stand-ins until the camera scanner lands: only the layout reads them.
-    std::shared_ptr<Platform::View> CameraOverlay;
-    std::shared_ptr<Platform::PreviewLayer> PreviewLayer;
-    std::string ScannerType;
-    std::string ScanParameter;
-    std::string ScanPathSegment;
-    // Stand-in for the barcode kit picker until the kit scanner lands; disposed by StopLoadTimer.
-    std::shared_ptr<Platform::ViewController> BarcodePicker;
     std::string CookieText;
     bool PortalReady = false;
     bool LocationUploadEnabled = false;
@@ -193,6 +190,40 @@ public:
     std::shared_ptr<ChildBrowser> OpenChildBrowser(
         int mode, const std::string& startUrl, const std::string& pageValue = "",
         std::function<void()> completion = [] {});
+
+    // Scanning
+    class MyMetadataOutputDelegate;
+    class PickerScanDelegate;
+    class OverlayCancelDelegate;
+    class PickerProcessFrameDelegate;
+    std::string ScannerType;
+    std::string ScanParameter;
+    std::string ScanPathSegment;
+    std::shared_ptr<Platform::CaptureSession> CaptureSession;
+    std::shared_ptr<Platform::PreviewLayer> PreviewLayer;
+    std::shared_ptr<BCCameraLayer> CameraOverlay;
+    // Disposed by its close button, or by StopLoadTimer once it is off screen.
+    std::shared_ptr<Platform::BarcodeKitPicker> BarcodePicker;
+    std::shared_ptr<PickerScanDelegate> KitScanDelegate;
+    std::shared_ptr<OverlayCancelDelegate> KitCancelDelegate;
+    std::shared_ptr<PickerProcessFrameDelegate> KitFrameDelegate;
+    static inline std::string ScanKind;
+    static inline std::string ScanResultUrl;
+    static inline std::string ScanResultFallbackUrl;
+    static inline std::string ScanResultTarget;
+    void StartScan();
+    void StartCameraScanner();
+    void StartKitPicker();
+    void CloseCameraScanner();
+    void DismissCameraScannerOnMainThread();
+    void DismissCameraScanner();
+    Platform::Task<void> SendScanResultAsync(std::shared_ptr<Platform::MachineReadableCodeObject> code);
+    Platform::Task<void> SendScanResultAsync(std::shared_ptr<Platform::BarcodeKitCode> code);
+    Platform::Task<void> SendMultiScanResultAsync(std::string text);
+    // True in the kit's multi-code mode: a batch scan without a parameter.
+    bool IsMultiCodeScan() const;
+    // Ends a scan still on screen before another starts, so no camera runs unowned.
+    void StopRunningScan();
 
 private:
     void ShowDocumentAt(bool isFile, const std::string& source);

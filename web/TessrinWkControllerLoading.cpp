@@ -255,7 +255,9 @@ void TessrinWkController::StopLoadTimer() {
             StatusLabel->SetText(Texts::BlankText);
         }
     }
-    if (BarcodePicker) {
+    // A picker still on screen belongs to a running scan; only one left behind is disposed.
+    if (BarcodePicker && BarcodePicker->PresentingViewController() == nullptr) {
+        BarcodePicker->Dispose();
         BarcodePicker.reset();
     }
 }

@@ -15,6 +15,8 @@
 #include "platform/desktop/DesktopUserNotificationCenter.h"
 #include "platform/desktop/GioConnectivityService.h"
 #include "platform/desktop/GlibMainLoop.h"
+#include "platform/desktop/GstAudioService.h"
+#include "platform/desktop/GstCameraService.h"
 #include "platform/desktop/GtkAlertPresenter.h"
 #include "platform/desktop/GtkViewRenderer.h"
 #include "platform/desktop/GtkWebEngine.h"
@@ -196,6 +198,8 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
     Provide<WebsiteDataStore>(web_->DefaultDataStore());
     Provide<ConnectivityService>(std::make_shared<GioConnectivityService>());
     Provide<Reachability>(std::make_shared<RouteReachability>());
+    Provide<CameraService>(std::make_shared<GstCameraService>());
+    Provide<AudioService>(std::make_shared<GstAudioService>());
 }
 
 MainLoop& DesktopBackend::Loop() {

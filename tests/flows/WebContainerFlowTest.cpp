@@ -289,7 +289,7 @@ TEST_F(WebContainerFlowTest, LoadTimerStoppedBeforeItsFirstTickStaysSilent) {
     world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
     Launch();
     auto& container = Container();
-    container.BarcodePicker = std::make_shared<Platform::ViewController>();
+    container.BarcodePicker = std::make_shared<Platform::BarcodeKitPicker>(Platform::BarcodeKitSettings{});
     world.AdvanceBy(30s);
     container.StopLoadTimer();
 

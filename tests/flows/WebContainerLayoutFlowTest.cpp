@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "resources/Texts.h"
+#include "scanning/BCCameraLayer.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
 #include "web/TessrinWkController.h"
@@ -73,7 +74,7 @@ TEST_P(WebContainerLayoutTest, FramesFollowTheWindowAndTheOrientation) {
 
 TEST_P(WebContainerLayoutTest, CameraOverlayAndPreviewFollowTheViewWhenPresent) {
     auto& container = Launch();
-    container.CameraOverlay = std::make_shared<Platform::View>();
+    container.CameraOverlay = std::make_shared<BCCameraLayer>();
     container.PreviewLayer = std::make_shared<Platform::PreviewLayer>();
     container.ViewWillLayoutSubviews();
     EXPECT_EQ(container.CameraOverlay->Frame(), container.GetView()->Bounds());

@@ -1,0 +1,135 @@
+// Decode time per camera frame, side by side on the same pictures: the application's path (the reader
+// with the kit's symbologies), the barcode library's own reader with its defaults, and zbarimg (a whole
+// process per picture, so it includes start-up). Pictures are made by the library's writer and also
+// written as PGM files for zbarimg.
+#define ZX_USE_UTF8 1
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+#include <ZXing/ReadBarcode.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/media/CodeReader.h"
+
+namespace {
+
+constexpr int kQuiet = 20;
+
+struct Picture {
+    std::string name;
+    Platform::VideoFrame frame;
+    std::string pgm;
+};
+
+Platform::VideoFrame Render(ZXing::BarcodeFormat format, const std::string& text, int width, int height) {
+    const auto matrix = ZXing::MultiFormatWriter(format).setMargin(0).encode(text, width, height);
+    Platform::VideoFrame frame;
+    frame.width = matrix.width() + 2 * kQuiet;
+    frame.height = matrix.height() + 2 * kQuiet;
+    frame.luma.assign(static_cast<std::size_t>(frame.width) * frame.height, 255);
+    for (int y = 0; y < matrix.height(); ++y) {
+        for (int x = 0; x < matrix.width(); ++x) {
+            if (matrix.get(x, y)) {
+                frame.luma[static_cast<std::size_t>(y + kQuiet) * frame.width + x + kQuiet] = 0;
+            }
+        }
+    }
+    return frame;
+}
+
+std::string WritePgm(const std::string& name, const Platform::VideoFrame& frame) {
+    const auto path = std::filesystem::temp_directory_path() / ("tessrin-scanbench-" + name + ".pgm");
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << frame.width << " " << frame.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(frame.luma.data()),
+              static_cast<std::streamsize>(frame.luma.size()));
+    return path.string();
+}
+
+const std::vector<Picture>& Pictures() {
+    static const std::vector<Picture> pictures = [] {
+        struct Spec {
+            const char* name;
+            ZXing::BarcodeFormat format;
+            std::string text;
+            int width;
+            int height;
+        };
+        const std::vector<Spec> specs = {
+            {"ean13", ZXing::BarcodeFormat::EAN13, "4006381333931", 300, 100},
+            {"code128_gs1", ZXing::BarcodeFormat::Code128,
+             "\u00f1"
+             "91ABC123\u00f1"
+             "10LOT42",
+             400, 100},
+            {"qr", ZXing::BarcodeFormat::QRCode, "https://portal.example/item/AB12345678", 240, 240},
+        };
+        std::vector<Picture> made;
+        for (const auto& spec : specs) {
+            auto frame = Render(spec.format, spec.text, spec.width, spec.height);
+            const auto pgm = WritePgm(spec.name, frame);
+            made.push_back({spec.name, std::move(frame), pgm});
+        }
+        return made;
+    }();
+    return pictures;
+}
+
+const std::vector<std::string> kKitFormats = {"EAN-13", "EAN-8",  "UPC-A",   "UPC-E", "DataMatrix",
+                                              "QRCode", "Code39", "Code128", "ITF"};
+
+void AppPath(benchmark::State& state) {
+    const auto& picture = Pictures().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(picture.name);
+    for (auto _ : state) {
+        auto codes = Platform::CodeReader::Read(picture.frame, kKitFormats);
+        if (codes.empty()) {
+            state.SkipWithError("not read");
+            break;
+        }
+        benchmark::DoNotOptimize(codes);
+    }
+}
+
+void LibraryReader(benchmark::State& state) {
+    const auto& picture = Pictures().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(picture.name);
+    const ZXing::ImageView image(picture.frame.luma.data(), picture.frame.width, picture.frame.height,
+                                 ZXing::ImageFormat::Lum);
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    for (auto _ : state) {
+        auto results = ZXing::ReadBarcodes(image, hints);
+        if (results.empty()) {
+            state.SkipWithError("not read");
+            break;
+        }
+        benchmark::DoNotOptimize(results);
+    }
+}
+
+void Zbarimg(benchmark::State& state) {
+    const auto& picture = Pictures().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(picture.name);
+    if (std::system("command -v zbarimg > /dev/null 2>&1") != 0) {
+        state.SkipWithError("zbarimg is not installed");
+        return;
+    }
+    const std::string command = "zbarimg -q --raw '" + picture.pgm + "' > /dev/null 2>&1";
+    for (auto _ : state) {
+        // zbarimg exits 4 when it finds nothing: still a timed decode attempt.
+        benchmark::DoNotOptimize(std::system(command.c_str()));
+    }
+}
+
+BENCHMARK(AppPath)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LibraryReader)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Zbarimg)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// Something the camera recognised in a frame.
+class MetadataObject {
+public:
+    explicit MetadataObject(std::string type) : type_(std::move(type)) {}
+    virtual ~MetadataObject() = default;
+    const std::string& Type() const { return type_; }
+
+private:
+    std::string type_;
+};
+
+// A barcode: its text and, as its type, the reader's name of its symbology.
+class MachineReadableCodeObject : public MetadataObject {
+public:
+    MachineReadableCodeObject(std::string type, std::string stringValue)
+        : MetadataObject(std::move(type)), stringValue_(std::move(stringValue)) {}
+    const std::string& StringValue() const { return stringValue_; }
+
+private:
+    std::string stringValue_;
+};
+
+}  // namespace Platform

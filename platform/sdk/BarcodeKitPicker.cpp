@@ -1,0 +1,115 @@
+#include "platform/sdk/BarcodeKitPicker.h"
+
+#include <algorithm>
+
+#include "platform/core/Backend.h"
+#include "platform/core/Error.h"
+#include "platform/media/CodeReader.h"
+
+namespace Platform {
+
+BarcodeKitPicker::BarcodeKitPicker(BarcodeKitSettings settings) : settings_(std::move(settings)) {}
+
+BarcodeKitPicker::~BarcodeKitPicker() {
+    stream_.reset();
+}
+
+void BarcodeKitPicker::LoadView() {
+    ViewController::LoadView();
+    GetView()->AddSubview(overlay_.GetView());
+}
+
+std::vector<std::string> BarcodeKitPicker::ReaderFormats() const {
+    std::vector<std::string> formats;
+    for (const auto symbology : settings_.EnabledSymbologies()) {
+        const auto format = BarcodeKitReaderFormat(symbology);
+        if (!format.empty()) {
+            formats.push_back(format);
+        }
+    }
+    return formats;
+}
+
+void BarcodeKitPicker::StartScanning() {
+    if (disposed_) {
+        throw Error("the picker was disposed");
+    }
+    paused_ = false;
+    if (stream_) {
+        return;
+    }
+    device_ = Backend::Get<CameraService>().DefaultVideoDevice();
+    if (!device_) {
+        throw Error("no video camera");
+    }
+    const auto formats = ReaderFormats();
+    const int maxCodes = settings_.MatrixScanEnabled() ? settings_.MaxNumberOfCodesPerFrame() : 1;
+    decoder_ = std::make_unique<FrameDecoder>(
+        [formats, maxCodes](const VideoFrame& frame) { return CodeReader::Read(frame, formats, maxCodes); },
+        [this](std::vector<ReadCode> read) {
+            BarcodeKitScanSession::Codes codes;
+            for (auto& code : read) {
+                codes.push_back(
+                    std::make_shared<BarcodeKitCode>(std::move(code.bytes), std::move(code.text),
+                                                     BarcodeKitSymbologyFromReaderFormat(code.format)));
+            }
+            ProcessCodes(codes);
+        });
+    stream_ = Backend::Get<CameraService>().StartFrames(
+        *device_, [decoder = decoder_.get()](const VideoFrame& f) { decoder->Offer(f); });
+}
+
+void BarcodeKitPicker::StopScanning() {
+    stream_.reset();
+    decoder_.reset();
+    paused_ = false;
+}
+
+void BarcodeKitPicker::SwitchTorchOn(bool on) {
+    torchOn_ = on;
+    if (device_ && device_->HasTorch() && device_->LockForConfiguration()) {
+        device_->SetTorchMode(on ? CaptureDevice::kTorchOn : CaptureDevice::kTorchOff);
+        device_->UnlockForConfiguration();
+    }
+}
+
+void BarcodeKitPicker::Dispose() {
+    StopScanning();
+    scanDelegate_.reset();
+    frameDelegate_.reset();
+    overlay_.SetCancelDelegate(nullptr);
+    disposed_ = true;
+}
+
+void BarcodeKitPicker::ProcessCodes(const BarcodeKitScanSession::Codes& read, VideoFrame frame) {
+    if (disposed_ || paused_) {
+        return;
+    }
+    const auto before = session_.AllRecognizedCodes().size();
+    session_.BeginFrame(read, settings_.MatrixScanEnabled());
+    BarcodeKitFrame kitFrame(std::move(frame));
+    Deliver(session_, kitFrame, session_.AllRecognizedCodes().size() > before);
+}
+
+void BarcodeKitPicker::DeliverScan(BarcodeKitScanSession& session) {
+    BarcodeKitFrame frame({});
+    Deliver(session, frame, true);
+}
+
+void BarcodeKitPicker::Deliver(BarcodeKitScanSession& session, BarcodeKitFrame& frame, bool anyNew) {
+    // The delegates may dispose the picker; keep it alive through the callback.
+    const auto self = std::static_pointer_cast<BarcodeKitPicker>(shared_from_this());
+    if (const auto delegate = frameDelegate_) {
+        delegate->DidProcessFrame(*this, frame, session);
+    }
+    // Matrix scan reports every frame with codes; single-code scan only frames with a new one.
+    const bool report = settings_.MatrixScanEnabled() ? !session.AllRecognizedCodes().empty() : anyNew;
+    if (const auto delegate = scanDelegate_; delegate && report && !session.IsStopped()) {
+        delegate->DidScan(*this, session);
+    }
+    if (session.IsStopped()) {
+        StopScanning();
+    }
+}
+
+}  // namespace Platform

@@ -1,0 +1,624 @@
+// Scans on the simulation backend: the engine choice, the camera metadata scanner, the kit picker in
+// both modes, and what each hand-back rule delivers to the page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/media/AudioSession.h"
+#include "platform/sdk/BarcodeKitPicker.h"
+#include "platform/sim/SimAudioService.h"
+#include "platform/sim/SimCameraService.h"
+#include "platform/sim/SimWorld.h"
+#include "platform/ui/Application.h"
+#include "resources/Texts.h"
+#include "scanning/BCCameraLayer.h"
+#include "services/AppSettings.h"
+#include "shell/AppDelegate.h"
+#include "shell/Program.h"
+#include "web/ActivityIndicator.h"
+#include "web/JsString.h"
+#include "web/TessrinWkController.h"
+#include "web/TessrinWkControllerScanDelegates.h"
+
+namespace {
+
+using namespace Tessrin::IOS;
+using Platform::Sim::SimWorld;
+using Views::TessrinWkController;
+using Codes = Platform::BarcodeKitScanSession::Codes;
+
+const std::string kPage = "https://portal.example/scan";
+
+Platform::CaptureDeviceCapabilities FullCamera() {
+    Platform::CaptureDeviceCapabilities caps;
+    caps.continuousAutoFocus = caps.continuousAutoExposure = caps.autoExpose = true;
+    caps.continuousAutoWhiteBalance = caps.autoWhiteBalance = caps.autoFocusRangeRestriction = true;
+    caps.focusPointOfInterest = caps.exposurePointOfInterest = caps.torch = true;
+    return caps;
+}
+
+std::shared_ptr<Platform::BarcodeKitCode> KitCode(
+    const std::string& text, Platform::BarcodeKitSymbology symbology = Platform::kSymbologyQr) {
+    return std::make_shared<Platform::BarcodeKitCode>(std::vector<std::uint8_t>(text.begin(), text.end()),
+                                                      text, symbology);
+}
+
+class ScanFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation) TessrinSim");
+        world.Provide<Platform::CameraService>(camera);
+        world.Provide<Platform::AudioService>(audio);
+        camera->SetDevice(device);
+        Program::Main(0, nullptr);
+        world.RunUntilIdle();
+    }
+
+    TessrinWkController& Container() {
+        auto delegate = std::dynamic_pointer_cast<AppDelegate>(world.App().Delegate());
+        return *delegate->WebContainer;
+    }
+
+    std::vector<std::string> Scripts() {
+        std::vector<std::string> scripts;
+        for (const auto& evaluation : world.Web().Evaluations()) {
+            scripts.push_back(evaluation.script);
+        }
+        return scripts;
+    }
+    bool Evaluated(const std::string& script) {
+        const auto scripts = Scripts();
+        return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
+    }
+    std::string LastLoad() { return TessrinWkController::SharedWebView->Loads().back().url; }
+    std::size_t LoadCount() { return TessrinWkController::SharedWebView->Loads().size(); }
+
+    int EventCount(const std::string& name, const std::string& value) {
+        const auto& events = world.Analytics().Events();
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const auto& event) {
+            return event.name == name && event.parameters &&
+                   event.parameters->count(Texts::EventValueParameter) &&
+                   event.parameters->at(Texts::EventValueParameter) == value;
+        }));
+    }
+    int ErrorCount(const std::string& message) {
+        const auto& events = world.Analytics().Events();
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const auto& event) {
+            return event.name == Texts::ErrorEvent && event.parameters &&
+                   event.parameters->count(Texts::ErrorParameter) &&
+                   event.parameters->at(Texts::ErrorParameter) == message;
+        }));
+    }
+    bool IndicatorShown() { return Controls::ActivityIndicator::Current != nullptr; }
+
+    std::shared_ptr<Platform::MetadataOutput> Output() {
+        return std::dynamic_pointer_cast<Platform::MetadataOutput>(
+            Container().CaptureSession->Outputs().at(0));
+    }
+    void ReportCodes(const std::vector<std::string>& texts, const std::string& type = "QRCode") {
+        std::vector<std::shared_ptr<Platform::MetadataObject>> objects;
+        for (const auto& text : texts) {
+            objects.push_back(std::make_shared<Platform::MachineReadableCodeObject>(type, text));
+        }
+        Output()->Report(objects);
+        world.RunUntilIdle();
+    }
+    void ScanWithCamera(const std::string& text) {
+        Container().StartScan();
+        ReportCodes({text});
+    }
+
+    SimWorld world;
+    std::shared_ptr<Platform::Sim::SimCameraService> camera =
+        std::make_shared<Platform::Sim::SimCameraService>();
+    std::shared_ptr<Platform::Sim::SimAudioService> audio =
+        std::make_shared<Platform::Sim::SimAudioService>();
+    std::shared_ptr<Platform::CaptureDevice> device =
+        std::make_shared<Platform::CaptureDevice>("sim-camera", FullCamera());
+};
+
+// --- Engine choice.
+
+struct EngineCase {
+    const char* name;
+    std::string scannerType;
+    bool kit;
+    std::string eventValue;
+};
+
+void PrintTo(const EngineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineChoiceTest : public ScanFlowTest, public ::testing::WithParamInterface<EngineCase> {};
+
+TEST_P(EngineChoiceTest, ScannerTypeChoosesTheEngineAndTheStartEvent) {
+    Texts::KitScannerType = "kit";
+    const auto& c = GetParam();
+    Container().ScannerType = c.scannerType;
+    Container().StartScan();
+    EXPECT_EQ(Container().BarcodePicker != nullptr, c.kit);
+    EXPECT_EQ(Container().CaptureSession != nullptr, !c.kit);
+    EXPECT_EQ(EventCount(Texts::ScanStartEventName, c.eventValue), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EngineChoiceTest,
+                         ::testing::Values(EngineCase{"NeverAnswered", "", false, " camera"},
+                                           EngineCase{"Kit", "kit", true, "kit kit"},
+                                           EngineCase{"OtherLetterCase", "KIT", false, "KIT camera"},
+                                           EngineCase{"Other", "other", false, "other camera"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanFlowTest, EngineThatFailsToStartLogsOnlyTheError) {
+    camera->SetDevice(nullptr);
+    Container().ScannerType = Texts::KitScannerType;
+    Container().StartScan();
+    EXPECT_EQ(ErrorCount(Texts::ScanStartErrorPrefix + "no video camera"), 1);
+    EXPECT_EQ(EventCount(Texts::ScanStartEventName, Texts::KitScannerType + Texts::KitScanEventSuffix), 0);
+
+    Container().ScannerType = "";
+    Container().StartScan();
+    EXPECT_EQ(ErrorCount(Texts::ScanStartErrorPrefix + "no video camera"), 2);
+    EXPECT_EQ(EventCount(Texts::ScanStartEventName, Texts::CameraScanEventSuffix), 0);
+}
+
+// --- Camera metadata scanner.
+
+TEST_F(ScanFlowTest, CameraScannerCoversTheViewAndRunsTheConfiguredCamera) {
+    Container().StartScan();
+    auto& container = Container();
+    ASSERT_NE(container.CameraOverlay, nullptr);
+    EXPECT_TRUE(container.CameraOverlay->IsDescendantOf(*container.GetView()));
+    EXPECT_EQ(container.PreviewLayer->Superview(), container.CameraOverlay.get());
+    EXPECT_EQ(container.CameraOverlay->Subviews().front(), container.PreviewLayer);
+    EXPECT_EQ(container.PreviewLayer->VideoGravity(), Platform::PreviewLayer::kGravityAspectFill);
+    EXPECT_TRUE(world.App().StatusBarHidden());
+    EXPECT_TRUE(camera->Streaming());
+    EXPECT_FALSE(Output()->MetadataObjectTypes().empty());
+    EXPECT_EQ(device->GetFocusMode(), Platform::CaptureDevice::kContinuousAutoFocus);
+    EXPECT_EQ(device->GetExposureMode(), Platform::CaptureDevice::kContinuousAutoExposure);
+    EXPECT_EQ(device->GetWhiteBalanceMode(), Platform::CaptureDevice::kContinuousAutoWhiteBalance);
+    EXPECT_EQ(device->GetAutoFocusRangeRestriction(), Platform::CaptureDevice::kRangeNear);
+    EXPECT_FALSE(device->IsLocked());
+    EXPECT_TRUE(Platform::AudioSession::Shared().IsActive());
+}
+
+TEST_F(ScanFlowTest, CameraWithoutContinuousFocusOrLockKeepsItsDefaults) {
+    for (const bool lockable : {true, false}) {
+        auto caps = FullCamera();
+        caps.continuousAutoFocus = lockable ? false : true;
+        caps.configurationLockAvailable = lockable;
+        device = std::make_shared<Platform::CaptureDevice>("sim-camera", caps);
+        camera->SetDevice(device);
+        Container().StartScan();
+        EXPECT_EQ(device->ConfigurationChanges(), 0);
+        EXPECT_TRUE(camera->Streaming());
+    }
+}
+
+TEST_F(ScanFlowTest, RecognisedCodeStopsBeepsClosesAndHandsBack) {
+    TessrinWkController::ScanKind = Texts::ScanKindText1;
+    ScanWithCamera("A1");
+    auto& container = Container();
+    EXPECT_FALSE(camera->Streaming());
+    EXPECT_EQ(container.CameraOverlay->Superview(), nullptr);
+    EXPECT_EQ(container.PreviewLayer->Superview(), nullptr);
+    EXPECT_FALSE(world.App().StatusBarHidden());
+    EXPECT_NE(container.CameraOverlay->Bar->BackgroundColor(), AppSettings::RedColor);
+    ASSERT_EQ(audio->Sounds().size(), 1u);
+    EXPECT_NE(audio->Sounds()[0]->path.find(Texts::ScanBeepSound), std::string::npos);
+    EXPECT_TRUE(
+        Evaluated(Texts::ScanKind1ScriptPrefix + JsString::Literal("A1") + Texts::ScanKind1ScriptSuffix));
+    EXPECT_EQ(EventCount(Texts::ScanEventName, Texts::CameraScanEventPrefix + "QRCode" +
+                                                   Texts::ScanEventSymbologySeparator + "A1" +
+                                                   Texts::ScanEventValueSeparator),
+              1);
+    EXPECT_FALSE(IndicatorShown());
+}
+
+TEST_F(ScanFlowTest, OneCallbackWithTwoCodesStartsTwoResultFlowsAndSkipsOtherObjects) {
+    TessrinWkController::ScanKind = Texts::ScanKindText1;
+    Container().StartScan();
+    std::vector<std::shared_ptr<Platform::MetadataObject>> objects = {
+        std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "first"),
+        std::make_shared<Platform::MetadataObject>("face"),
+        std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "second")};
+    Output()->Report(objects);
+    world.RunUntilIdle();
+    const auto scripts = Scripts();
+    const auto first =
+        std::find(scripts.begin(), scripts.end(),
+                  Texts::ScanKind1ScriptPrefix + JsString::Literal("first") + Texts::ScanKind1ScriptSuffix);
+    const auto second =
+        std::find(scripts.begin(), scripts.end(),
+                  Texts::ScanKind1ScriptPrefix + JsString::Literal("second") + Texts::ScanKind1ScriptSuffix);
+    EXPECT_NE(first, scripts.end());
+    EXPECT_NE(second, scripts.end());
+    EXPECT_EQ(audio->Sounds().size(), 2u);
+}
+
+TEST_F(ScanFlowTest, TorchButtonTogglesOnlyATorchThatExists) {
+    Container().StartScan();
+    Container().CameraOverlay->TorchButton->Tap();
+    EXPECT_EQ(device->GetTorchMode(), Platform::CaptureDevice::kTorchOn);
+    Container().CameraOverlay->TorchButton->Tap();
+    EXPECT_EQ(device->GetTorchMode(), Platform::CaptureDevice::kTorchOff);
+
+    auto caps = FullCamera();
+    caps.torch = false;
+    device = std::make_shared<Platform::CaptureDevice>("no torch", caps);
+    camera->SetDevice(device);
+    Container().StartScan();
+    const auto errors = world.Analytics().Events().size();
+    Container().CameraOverlay->TorchButton->Tap();
+    EXPECT_EQ(device->GetTorchMode(), Platform::CaptureDevice::kTorchOff);
+    EXPECT_EQ(world.Analytics().Events().size(), errors);
+}
+
+TEST_F(ScanFlowTest, TorchWithRefusedLockIsReportedAndTheScanGoesOn) {
+    auto caps = FullCamera();
+    caps.configurationLockAvailable = false;
+    device = std::make_shared<Platform::CaptureDevice>("locked", caps);
+    camera->SetDevice(device);
+    Container().StartScan();
+    Container().CameraOverlay->TorchButton->Tap();
+    EXPECT_EQ(ErrorCount("the camera must be locked for configuration to set its torch"), 1);
+    EXPECT_TRUE(camera->Streaming());
+}
+
+TEST_F(ScanFlowTest, CloseButtonEndsTheScanWithoutResultAndAgainHasNoFurtherEffect) {
+    TessrinWkController::ScanKind = Texts::ScanKindText1;
+    Container().StartScan();
+    Container().CameraOverlay->CloseButton->Tap();
+    world.RunUntilIdle();
+    EXPECT_FALSE(camera->Streaming());
+    EXPECT_EQ(Container().CameraOverlay->Superview(), nullptr);
+    EXPECT_FALSE(world.App().StatusBarHidden());
+    EXPECT_TRUE(Scripts().empty() || !Evaluated(Texts::ScanKind1ScriptPrefix));
+    EXPECT_FALSE(IndicatorShown());
+    Container().CameraOverlay->CloseButton->Tap();
+    EXPECT_FALSE(camera->Streaming());
+}
+
+TEST_F(ScanFlowTest, SecondScanStopsTheFirstCameraBeforeStarting) {
+    Container().StartScan();
+    const auto first = Container().CameraOverlay;
+    Container().StartScan();
+    EXPECT_EQ(camera->Starts(), 2);
+    EXPECT_TRUE(camera->Streaming());
+    EXPECT_EQ(first->Superview(), nullptr);
+    // Only the second session's stream is open.
+    Container().CameraOverlay->CloseButton->Tap();
+    EXPECT_FALSE(camera->Streaming());
+}
+
+TEST_F(ScanFlowTest, UnknownStatusBarOrientationGivesPortraitPreview) {
+    world.SetOrientation(3);
+    Container().StartScan();
+    EXPECT_EQ(Container().PreviewLayer->VideoOrientation(), 3);
+    world.App().SetStatusBarOrientation(0);
+    Container().UpdatePreviewOrientation();
+    EXPECT_EQ(Container().PreviewLayer->VideoOrientation(), 1);
+}
+
+// --- Hand-back rules.
+
+struct HandBackCase {
+    const char* name;
+    std::string parameter;
+    std::string kind;
+    std::string resultUrl;
+    std::string fallbackUrl;
+    std::string target;
+    std::string segment;
+    // Exactly one of: a script, a load.
+    std::string script;
+    std::string load;
+    std::string eventValue;
+    bool statusBarShown;
+    bool indicatorShown;
+};
+
+void PrintTo(const HandBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandBackTest : public ScanFlowTest, public ::testing::WithParamInterface<HandBackCase> {};
+
+TEST_P(HandBackTest, RuleDeliversTheValue) {
+    const auto& c = GetParam();
+    auto& container = Container();
+    container.ScanParameter = c.parameter;
+    container.ScanPathSegment = c.segment;
+    TessrinWkController::ScanKind = c.kind;
+    TessrinWkController::ScanResultUrl = c.resultUrl;
+    TessrinWkController::ScanResultFallbackUrl = c.fallbackUrl;
+    TessrinWkController::ScanResultTarget = c.target;
+    // Result pages stay loading, so nothing but the hand-back touches the loading overlay.
+    world.Web().Page("https://portal.example/*").Ends(Platform::Sim::PageOutcome::HoldProvisional);
+    world.Web().Page(AppDelegate::BaseUrl + "*").Ends(Platform::Sim::PageOutcome::HoldProvisional);
+    const std::string expectedLoad =
+        c.load == "base" ? AppDelegate::BaseUrl + Texts::ScanResultPath + "VAL" : c.load;
+    const auto loads = LoadCount();
+    const auto scripts = Scripts().size();
+    // The parser finds "VAL" in the code; the fallback would be the whole text.
+    ScanWithCamera("91VAL");
+    world.App().SetStatusBarHidden(true);
+    world.RunUntilIdle();
+
+    if (!c.script.empty()) {
+        EXPECT_TRUE(Evaluated(c.script)) << Scripts().back();
+    } else {
+        EXPECT_EQ(Scripts().size(), scripts);
+    }
+    if (!c.load.empty()) {
+        ASSERT_GT(LoadCount(), loads);
+        EXPECT_EQ(LastLoad(), expectedLoad);
+    } else {
+        EXPECT_EQ(LoadCount(), loads);
+    }
+    if (!c.eventValue.empty()) {
+        EXPECT_EQ(EventCount(Texts::ScanEventName, c.eventValue), 1);
+    }
+    EXPECT_EQ(IndicatorShown(), c.indicatorShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandBackTest,
+    ::testing::Values(
+        HandBackCase{"ParameterWinsOverKind1", "p1", "scancode", "https://r/", "", "", "",
+                     "tessrinScanResult(\"VAL\", \"p1\");", "", "parameter script", true, false},
+        HandBackCase{"Kind1LoadsTheResultUrl", "", "scancode", "https://portal.example/back?code=", "", "",
+                     "", "", "https://portal.example/back?code=VAL", "", false, true},
+        HandBackCase{"Kind1LoadsTheFallbackUrl", "", "scancode", "", "https://portal.example/other?c=", "",
+                     "", "", "https://portal.example/other?c=VAL", "", false, true},
+        HandBackCase{"Kind1ScriptWithoutUrls", "", "scancode", "", "", "", "", "tessrinScanCode(\"VAL\");",
+                     "", "", false, false},
+        HandBackCase{"Kind2UrlTarget", "", "scanbatch", "", "", "URL", "", "", "base", "batch url", false,
+                     true},
+        HandBackCase{"Kind2Script", "", "scanbatch", "", "", "page", "", "tessrinScanBatch(\"VAL\");", "",
+                     "batch script", true, false},
+        HandBackCase{"Kind3RemovesEveryKindText", "", "scanfield-", "", "", "", "scanfield-abscanfield-c",
+                     "tessrinScanField(\"VAL\", \"abc\");", "", "field script", true, false},
+        HandBackCase{"NoKindDeliversNothing", "", "", "https://r/", "", "url", "", "", "", "", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanFlowTest, HostileCodeReachesThePageOnlyAsEscapedLiteralOrEncodedUrl) {
+    const std::string hostile = "a\"b'c\\d\n</script>\u2028";
+    TessrinWkController::ScanKind = Texts::ScanKindText3;
+    Container().ScanPathSegment = "x\"y";
+    ScanWithCamera(hostile);
+    EXPECT_TRUE(Evaluated(Texts::ScanKind3ScriptPrefix + JsString::Literal(hostile) +
+                          Texts::ScanScriptSeparator + JsString::Literal("x\"y") + Texts::ScanScriptSuffix));
+
+    TessrinWkController::ScanKind = Texts::ScanKindText1;
+    TessrinWkController::ScanResultUrl = "https://portal.example/back?code=";
+    ScanWithCamera("a&b=c#d e");
+    EXPECT_EQ(LastLoad(), "https://portal.example/back?code=a%26b%3Dc%23d%20e");
+}
+
+TEST_F(ScanFlowTest, FailingResultScriptEndsTheFlowQuietly) {
+    TessrinWkController::ScanKind = Texts::ScanKindText1;
+    world.Web().Fail(Texts::ScanKind1ScriptPrefix + JsString::Literal("A1") + Texts::ScanKind1ScriptSuffix);
+    ScanWithCamera("A1");
+    EXPECT_FALSE(IndicatorShown());
+    const auto& events = world.Analytics().Events();
+    EXPECT_TRUE(
+        std::any_of(events.begin(), events.end(), [](const auto& e) { return e.name == Texts::ErrorEvent; }));
+}
+
+// --- Kit picker.
+
+class KitPickerTest : public ScanFlowTest {
+protected:
+    void StartKit(const std::string& kind, const std::string& parameter = "") {
+        TessrinWkController::ScanKind = kind;
+        Container().ScanParameter = parameter;
+        Container().ScannerType = Texts::KitScannerType;
+        Container().StartScan();
+        ASSERT_NE(Container().BarcodePicker, nullptr);
+    }
+    Platform::BarcodeKitPicker& Picker() { return *Container().BarcodePicker; }
+    void Deliver(Platform::BarcodeKitScanSession& session) {
+        Picker().DeliverScan(session);
+        world.RunUntilIdle();
+    }
+    std::string BatchScript(const std::string& text) {
+        return Texts::ScanKind2ScriptPrefix + JsString::Literal(text) + Texts::ScanScriptSuffix;
+    }
+};
+
+TEST_F(KitPickerTest, SettingsOverlayAndDelegatesOfEachMode) {
+    StartKit(Texts::ScanKindText1);
+    const auto& settings = Picker().Settings();
+    EXPECT_EQ(settings.EnabledSymbologies().size(), 9u);
+    EXPECT_FALSE(settings.MatrixScanEnabled());
+    const auto& counts = settings.SymbologySettings().at(Platform::kSymbologyCode128).ActiveSymbolCounts;
+    EXPECT_EQ(counts, (std::set<int>{7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    auto& overlay = Picker().OverlayController();
+    EXPECT_FALSE(overlay.ToolBarShown());
+    EXPECT_TRUE(overlay.BeepEnabled());
+    EXPECT_FALSE(overlay.TorchEnabled());
+    const auto& subviews = overlay.GetView()->Subviews();
+    ASSERT_EQ(subviews.size(), 3u);
+    EXPECT_EQ(subviews[0], Container().ScanTitleLabel);
+    EXPECT_EQ(subviews[1], Container().ScanTorchButton);
+    EXPECT_EQ(subviews[2], Container().ScanCloseButton);
+    EXPECT_EQ(Picker().ProcessFrameDelegate(), nullptr);
+    EXPECT_EQ(Picker().PresentingViewController(), &Container());
+    EXPECT_TRUE(Picker().IsScanning());
+
+    StartKit(Texts::ScanKindText2);
+    EXPECT_TRUE(Picker().Settings().MatrixScanEnabled());
+    EXPECT_EQ(Picker().Settings().MaxNumberOfCodesPerFrame(), 6);
+    EXPECT_NE(Picker().ProcessFrameDelegate(), nullptr);
+
+    StartKit(Texts::ScanKindText2, "field");
+    EXPECT_FALSE(Picker().Settings().MatrixScanEnabled());
+}
+
+TEST_F(KitPickerTest, SingleCodeStopsDismissesAndHandsBackRawText) {
+    StartKit(Texts::ScanKindText1);
+    Platform::BarcodeKitScanSession session;
+    session.SetFrame({}, {});
+    Deliver(session);
+    EXPECT_FALSE(session.IsStopped());
+    EXPECT_NE(Picker().PresentingViewController(), nullptr);
+
+    const auto code = KitCode("91XYZ", Platform::kSymbologyCode128);
+    session.SetFrame({code}, {code});
+    Deliver(session);
+    EXPECT_TRUE(session.IsStopped());
+    EXPECT_EQ(Picker().PresentingViewController(), nullptr);
+    EXPECT_TRUE(
+        Evaluated(Texts::ScanKind1ScriptPrefix + JsString::Literal("XYZ") + Texts::ScanKind1ScriptSuffix));
+    EXPECT_EQ(EventCount(Texts::ScanEventName, Texts::KitScanEventPrefix + "code128" +
+                                                   Texts::ScanEventSymbologySeparator + "91XYZ" +
+                                                   Texts::ScanEventValueSeparator + "XYZ"),
+              1);
+}
+
+TEST_F(KitPickerTest, CloseButtonTurnsTorchOffStopsDismissesAndDisposes) {
+    StartKit(Texts::ScanKindText1);
+    const auto picker = Container().BarcodePicker;
+    Container().ScanTorchButton->Tap();
+    EXPECT_TRUE(picker->TorchOn());
+    EXPECT_EQ(device->GetTorchMode(), Platform::CaptureDevice::kTorchOn);
+    Container().ScanCloseButton->Tap();
+    EXPECT_FALSE(picker->TorchOn());
+    EXPECT_FALSE(camera->Streaming());
+    EXPECT_EQ(picker->PresentingViewController(), nullptr);
+    EXPECT_TRUE(picker->IsDisposed());
+    EXPECT_EQ(Container().BarcodePicker, nullptr);
+}
+
+TEST_F(KitPickerTest, OverlayCancelOnlyDismisses) {
+    StartKit(Texts::ScanKindText1);
+    Picker().OverlayController().Cancel();
+    EXPECT_EQ(Picker().PresentingViewController(), nullptr);
+    ASSERT_NE(Container().BarcodePicker, nullptr);
+    EXPECT_FALSE(Picker().IsDisposed());
+}
+
+TEST_F(KitPickerTest, FinishedPageDisposesOnlyAPickerOffScreen) {
+    StartKit(Texts::ScanKindText1);
+    Container().StopLoadTimer();
+    ASSERT_NE(Container().BarcodePicker, nullptr);
+    EXPECT_TRUE(Picker().IsScanning());
+    const auto picker = Container().BarcodePicker;
+    Picker().OverlayController().Cancel();
+    Container().StopLoadTimer();
+    EXPECT_EQ(Container().BarcodePicker, nullptr);
+    EXPECT_TRUE(picker->IsDisposed());
+}
+
+TEST_F(KitPickerTest, SecondScanStopsTheOpenPickerFirst) {
+    StartKit(Texts::ScanKindText1);
+    const auto first = Container().BarcodePicker;
+    Container().ScannerType = "";
+    Container().StartScan();
+    EXPECT_TRUE(first->IsDisposed());
+    EXPECT_EQ(first->PresentingViewController(), nullptr);
+    EXPECT_EQ(camera->Starts(), 2);
+    EXPECT_TRUE(camera->Streaming());
+}
+
+TEST_F(KitPickerTest, FrameDelegateRejectsOnlyUnknownTrackedCodes) {
+    StartKit(Texts::ScanKindText2);
+    const auto unknown = KitCode("??", Platform::kSymbologyUnknown);
+    const auto known = KitCode("ok", Platform::kSymbologyQr);
+    Platform::BarcodeKitScanSession session;
+    session.SetFrame({}, {}, {unknown, known});
+    Platform::BarcodeKitFrame frame({});
+    Picker().ProcessFrameDelegate()->DidProcessFrame(Picker(), frame, session);
+    EXPECT_EQ(session.RejectedCodes(), (Codes{unknown}));
+    EXPECT_TRUE(frame.Released());
+}
+
+TEST_F(KitPickerTest, MultiCodeFirstParsedValueWinsAndTheSecondIsOnlySeen) {
+    StartKit(Texts::ScanKindText2);
+    const auto a = KitCode("91AAA");
+    const auto b = KitCode("91BBB");
+    Platform::BarcodeKitScanSession session;
+    session.SetFrame({a, b}, {a, b});
+    Deliver(session);
+    EXPECT_TRUE(session.IsStopped());
+    EXPECT_EQ(Container().KitScanDelegate->SeenCodes.size(), 2u);
+    EXPECT_TRUE(Evaluated(BatchScript("AAA")));
+    EXPECT_FALSE(Evaluated(BatchScript("BBB")));
+}
+
+TEST_F(KitPickerTest, MultiCodeWaitsForMoreCallbacksBeforeChoosing) {
+    StartKit(Texts::ScanKindText2);
+    const auto five = KitCode("12345");
+    const auto eight = KitCode("ABCDEFGH");
+    Platform::BarcodeKitScanSession session;
+    session.SetFrame({five, eight}, {five, eight});
+    Deliver(session);
+    // No primary value on the first callback: scanning goes on.
+    EXPECT_FALSE(session.IsStopped());
+    EXPECT_TRUE(Picker().IsScanning());
+    session.SetFrame({}, {five, eight});
+    Deliver(session);
+    EXPECT_FALSE(session.IsStopped());
+    EXPECT_TRUE(Picker().IsScanning());
+    Deliver(session);
+    EXPECT_TRUE(session.IsStopped());
+    EXPECT_TRUE(Evaluated(BatchScript("12345")));
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<std::string> texts;
+    std::string chosen;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChoiceRuleTest : public KitPickerTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ChoiceRuleTest, ChoosesAmongDistinctCodes) {
+    StartKit(Texts::ScanKindText2);
+    Codes codes;
+    for (const auto& text : GetParam().texts) {
+        codes.push_back(KitCode(text));
+    }
+    Platform::BarcodeKitScanSession session;
+    session.SetFrame(codes, codes);
+    Deliver(session);
+    // The second callback without new codes still waits; the third chooses.
+    session.SetFrame({}, codes);
+    Deliver(session);
+    EXPECT_FALSE(session.IsStopped());
+    Deliver(session);
+    EXPECT_TRUE(Evaluated(BatchScript(GetParam().chosen))) << (Scripts().empty() ? "" : Scripts().back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChoiceRuleTest,
+    ::testing::Values(ChoiceCase{"TenCharacterMatchWins", {"12345", "ab12345678", "ABCDEFGH"}, "ab12345678"},
+                      ChoiceCase{
+                          "MixedCaseTenCharacterMatchesLowered", {"12345", "Ab12345678"}, "Ab12345678"},
+                      ChoiceCase{"FiveCharactersWithoutMatch", {"ABCDEFGH", "12345", "54321"}, "12345"},
+                      ChoiceCase{"LastCodeWhenNothingElse", {"ABCDEFGH", "XYZ"}, "XYZ"},
+                      ChoiceCase{"ParsedAlternateWithoutMatch", {"10LOT", "ABCDEFGH"}, "LOT"},
+                      ChoiceCase{"OneDistinctCodeGivesItsText", {"ABCDEFGH", "ABCDEFGH"}, "ABCDEFGH"},
+                      ChoiceCase{"OneDistinctParsedCodeGivesParserText", {"21SER", "21SER"}, "SER"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KitPickerTest, MultiCodeUrlTargetLoadsTheEncodedChoice) {
+    TessrinWkController::ScanResultTarget = "Url";
+    StartKit(Texts::ScanKindText2);
+    const auto code = KitCode("91A B");
+    Platform::BarcodeKitScanSession session;
+    session.SetFrame({code}, {code});
+    Deliver(session);
+    EXPECT_EQ(LastLoad(), AppDelegate::BaseUrl + Texts::ScanResultPath + "A%20B");
+    EXPECT_EQ(EventCount(Texts::ScanEventName, Texts::ScanKind2UrlEventValue), 1);
+}
+
+}  // namespace
