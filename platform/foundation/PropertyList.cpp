@@ -55,6 +55,13 @@ nlohmann::json ToJson(plist_t node) {
         }
         case PLIST_STRING:
         case PLIST_KEY: {
+            // The library asserts (aborts) on a string that holds a NUL byte when it is copied out;
+            // the pointer with its length reads any string.
+            if (plist_get_node_type(node) == PLIST_STRING) {
+                std::uint64_t length = 0;
+                const char* text = plist_get_string_ptr(node, &length);
+                return text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+            }
             char* text = nullptr;
             plist_get_string_val(node, &text);
             std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
