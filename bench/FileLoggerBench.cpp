@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench/Ratio.h"
 #include "platform/sim/SimWorld.h"
 #include "services/FileLogger.h"
 
@@ -36,3 +37,12 @@ void AppendReference(benchmark::State& state) {
 BENCHMARK(AppendReference);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("file_logger_append", "Log", "AppendReference");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,11 @@
 // Launch to the first finished page: TessrinApp on the desktop backend against the local portal,
-// beside a bare WebKitGTK window that loads the same page. Runs alternate so that both meet the same
-// machine state; the ratio of the medians is reported (we aim for under 1.3).
+// beside a bare WebKitGTK window (the reference) that loads the same page. App and reference run in
+// pairs, in alternating order, so both meet the same machine state; each pair gives a ratio and the
+// median ratio is reported, for cold starts (empty user folders) and warm ones (the folders of the
+// previous start), with the peak memory (PSS) of the whole process tree: UI, network and web processes.
+//   bench_LaunchBench [PAIRS]   (default 10)
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,11 +16,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,7 +38,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kLaunchTimeout = std::chrono::seconds(60);
-constexpr int kRounds = 5;
+constexpr int kDefaultPairs = 10;
+constexpr double kTarget = 1.10;
 
 int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -107,6 +115,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
     // True once a line of output contains marker; false when the output ends or time runs out first.
     bool WaitForLine(const std::string& marker, Clock::time_point deadline) {
@@ -206,25 +215,112 @@ private:
     Process process_;
 };
 
-// Seconds from the start of the program to the line that says its first page has finished, or none
-// when it fails. Every launch gets empty user folders, as on a first start.
-std::optional<double> TimeToFirstPage(const std::vector<std::string>& arguments, const std::string& marker,
-                                      std::vector<std::string> environment, const fs::path& folder) {
+// The process and its descendants, from /proc.
+std::vector<pid_t> ProcessTree(pid_t root) {
+    std::multimap<pid_t, pid_t> children;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (pid <= 0) {
+                continue;
+            }
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // The name in parentheses may hold spaces; the parent follows the state after it.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos) {
+                continue;
+            }
+            std::istringstream rest(line.substr(close + 1));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            children.emplace(parent, pid);
+        }
+        ::closedir(proc);
+    }
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const auto [first, last] = children.equal_range(tree[i]);
+        for (auto it = first; it != last; ++it) {
+            tree.push_back(it->second);
+        }
+    }
+    return tree;
+}
+
+// Proportional set size in kB: shared pages count once across the tree.
+long PssKb(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (rollup >> key) {
+        if (key == "Pss:") {
+            rollup >> value;
+            return value;
+        }
+        rollup.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+// Samples the tree's memory on a thread of its own while the launch runs.
+class PeakMemory {
+public:
+    explicit PeakMemory(pid_t root)
+        : sampler_([this, root](const std::stop_token& stop) {
+              while (!stop.stop_requested()) {
+                  long total = 0;
+                  for (const pid_t pid : ProcessTree(root)) {
+                      total += PssKb(pid);
+                  }
+                  peakKb_ = std::max(peakKb_.load(), total);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+              }
+          }) {}
+    double PeakMb() {
+        sampler_.request_stop();
+        if (sampler_.joinable()) {
+            sampler_.join();
+        }
+        return static_cast<double>(peakKb_.load()) / 1024.0;
+    }
+
+private:
+    std::atomic<long> peakKb_{0};
+    std::jthread sampler_;
+};
+
+struct Launch {
+    double firstPage = 0;  // seconds to the line that says the first page has finished
+    double exited = 0;     // seconds to the end of the process
+    double peakMb = 0;
+};
+
+// One start of a program, in the user folders under folder (empty on a cold start).
+std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const std::string& marker,
+                              std::vector<std::string> environment, const fs::path& folder) {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
         environment.push_back(std::string(name) + "=" + (folder / name).string());
     }
     const auto start = Clock::now();
     Process process(arguments, environment);
-    if (!process.Started() || !process.WaitForLine(marker, start + kLaunchTimeout)) {
+    if (!process.Started()) {
         return std::nullopt;
     }
-    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    PeakMemory memory(process.Pid());
+    if (!process.WaitForLine(marker, start + kLaunchTimeout)) {
+        return std::nullopt;
+    }
+    Launch launch;
+    launch.firstPage = std::chrono::duration<double>(Clock::now() - start).count();
     if (process.Wait(Clock::now() + std::chrono::seconds(15)) != 0) {
         return std::nullopt;
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return elapsed.count();
+    launch.exited = std::chrono::duration<double>(Clock::now() - start).count();
+    launch.peakMb = memory.PeakMb();
+    return launch;
 }
 
 double Median(std::vector<double> values) {
@@ -233,63 +329,75 @@ double Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_LaunchToFirstPage_AppVersusBareWebKit(benchmark::State& state) {
+// Ratios of app to reference, pair by pair, for one measure.
+struct Series {
+    std::vector<double> app;
+    std::vector<double> bare;
+    std::vector<double> ratio;
+
+    void Add(double appValue, double bareValue) {
+        app.push_back(appValue);
+        bare.push_back(bareValue);
+        ratio.push_back(appValue / bareValue);
+    }
+};
+
+void Report(const std::string& name, const Series& series, const char* unit) {
+    const double ratio = Median(series.ratio);
+    std::printf("%-34s app %8.1f %s  bare WebKitGTK %8.1f %s  ratio %.2f  %s\n", name.c_str(),
+                Median(series.app), unit, Median(series.bare), unit, ratio, ratio <= kTarget ? "ok" : "OVER");
+    // The line bench/run collects: name, ratio, reference.
+    std::printf("RATIO %s %.3f bare-WebKitGTK-window target<=%.2f\n", name.c_str(), ratio, kTarget);
+}
+
+int RunPairs(int pairs) {
     const TempFolder folder;
     Portal portal(folder.Path());
     if (!portal.WaitUntilReady()) {
-        state.SkipWithError("the local portal did not start");
-        return;
+        std::fprintf(stderr, "LaunchBench: the local portal did not start\n");
+        return 1;
     }
     const std::vector<std::string> app{TESSRIN_APP_BINARY, "--backend=desktop", "--exit-after-first-page"};
     const std::vector<std::string> bare{TESSRIN_BARE_WEBKIT_BINARY, portal.Url()};
     // The app reports its first finished page as an analytics event on its console.
     const std::string appFinished = "\"page_finished\"";
     const std::string bareFinished = "load-finished";
+    const std::vector<std::string> appEnvironment{"TESSRIN_TEXTS=" + portal.TextsFile()};
 
-    std::vector<double> appTimes;
-    std::vector<double> bareTimes;
-    int round = 0;
-    for (auto _ : state) {
-        const auto runApp = [&] {
-            return TimeToFirstPage(app, appFinished, {"TESSRIN_TEXTS=" + portal.TextsFile()},
-                                   folder.Path() / ("app-" + std::to_string(round)));
-        };
-        const auto runBare = [&] {
-            return TimeToFirstPage(bare, bareFinished, {}, folder.Path() / ("bare-" + std::to_string(round)));
-        };
-        // Alternating which goes first keeps warm caches from favouring one side.
-        std::optional<double> appTime;
-        std::optional<double> bareTime;
-        if (round % 2 == 0) {
-            appTime = runApp();
-            bareTime = runBare();
-        } else {
-            bareTime = runBare();
-            appTime = runApp();
+    std::map<std::string, Series> series;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const fs::path appFolder = folder.Path() / ("app-" + std::to_string(pair));
+        const fs::path bareFolder = folder.Path() / ("bare-" + std::to_string(pair));
+        for (const char* start : {"cold", "warm"}) {
+            const auto runApp = [&] { return RunOnce(app, appFinished, appEnvironment, appFolder); };
+            const auto runBare = [&] { return RunOnce(bare, bareFinished, {}, bareFolder); };
+            // Alternating which goes first keeps warm caches from favouring one side.
+            std::optional<Launch> appLaunch;
+            std::optional<Launch> bareLaunch;
+            if (pair % 2 == 0) {
+                appLaunch = runApp();
+                bareLaunch = runBare();
+            } else {
+                bareLaunch = runBare();
+                appLaunch = runApp();
+            }
+            if (!appLaunch || !bareLaunch) {
+                std::fprintf(stderr, "LaunchBench: %s\n",
+                             !appLaunch ? "the app showed no page" : "the bare web view loaded no page");
+                return 1;
+            }
+            const std::string prefix = std::string("launch_") + start;
+            series[prefix + "_first_page"].Add(appLaunch->firstPage * 1000, bareLaunch->firstPage * 1000);
+            series[prefix + "_to_exit"].Add(appLaunch->exited * 1000, bareLaunch->exited * 1000);
+            series[prefix + "_tree_memory"].Add(appLaunch->peakMb, bareLaunch->peakMb);
         }
-        ++round;
-        if (!appTime || !bareTime) {
-            state.SkipWithError(!appTime ? "the app showed no page" : "the bare web view loaded no page");
-            return;
-        }
-        appTimes.push_back(*appTime);
-        bareTimes.push_back(*bareTime);
-        state.SetIterationTime(*appTime);
     }
-    const double appMedian = Median(appTimes);
-    const double bareMedian = Median(bareTimes);
-    state.counters["app_ms"] = appMedian * 1000;
-    state.counters["bare_ms"] = bareMedian * 1000;
-    state.counters["ratio"] = appMedian / bareMedian;
-    std::fprintf(stderr,
-                 "launch to first page, median of %d: app %.0f ms, bare WebKitGTK %.0f ms, ratio %.2f "
-                 "(target under 1.3)\n",
-                 round, appMedian * 1000, bareMedian * 1000, appMedian / bareMedian);
+    std::printf("launch, median of %d pairs (app / bare WebKitGTK window, pair by pair):\n", pairs);
+    for (const auto& [name, values] : series) {
+        Report(name, values, name.ends_with("memory") ? "MB" : "ms");
+    }
+    return 0;
 }
-BENCHMARK(BM_LaunchToFirstPage_AppVersusBareWebKit)
-    ->Iterations(kRounds)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 bool DisplayAvailable() {
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
@@ -330,11 +438,6 @@ void UseHeadlessEngineSettings() {
 int main(int argc, char** argv) {
     RunUnderXvfbIfNoDisplay(argc, argv);
     UseHeadlessEngineSettings();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultPairs;
+    return RunPairs(pairs);
 }

@@ -1,11 +1,14 @@
 // ClassifyLink over a corpus of 10 000 mixed page-request URLs; reports the time per URL
-// (target: under 5 microseconds).
+// (target: under 5 microseconds) and its ratio to libcurl's URL parser reading the same URLs, the
+// parse every classification starts with.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/Ratio.h"
 #include "platform/core/Error.h"
 #include "web/UrlRules.h"
 
@@ -75,4 +78,30 @@ void BM_ClassifyLink(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyLink)->Unit(benchmark::kMillisecond);
 
+void BM_CurlUrlParse(benchmark::State& state) {
+    const auto corpus = MakeCorpus(10'000);
+    CURLU* handle = curl_url();
+    for (auto _ : state) {
+        int sum = 0;
+        for (const auto& url : corpus) {
+            sum += curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK
+                       ? 1
+                       : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    curl_url_cleanup(handle);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corpus.size()));
+}
+BENCHMARK(BM_CurlUrlParse)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("url_rules_classify_link", "BM_ClassifyLink", "BM_CurlUrlParse");
+    benchmark::Shutdown();
+    return 0;
+}

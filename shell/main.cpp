@@ -127,8 +127,8 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 }
 
 #if TESSRIN_HAS_DESKTOP
-// For scripts and tests: once the first portal page (or the offline page) is up and has settled,
-// saves a picture of the window if asked and ends the application.
+// For scripts and tests: once the first portal page (or the offline page) is up, ends the application;
+// asked for a picture, it first waits for the window to draw the page and saves it.
 class FirstPageWatch {
 public:
     FirstPageWatch(Platform::Desktop::DesktopBackend& backend, std::string screenshot,
@@ -158,16 +158,22 @@ private:
         }
         settling_ = true;
         poll_->Invalidate();
-        // Lets the page paint before the picture is taken.
-        backend_.Loop().PostAfter(std::chrono::milliseconds(800), [this] {
+        if (screenshot_.empty()) {
+            Finish(0);
+            return;
+        }
+        // The picture waits until the window has drawn the page.
+        backend_.AfterFramesDrawn(kFramesBeforePicture, [this] {
             int code = 0;
-            if (!screenshot_.empty() && !backend_.SaveWindowPng(screenshot_)) {
+            if (!backend_.SaveWindowPng(screenshot_)) {
                 std::cerr << "TessrinApp: cannot save the window picture to " << screenshot_ << "\n";
                 code = 1;
             }
             Finish(code);
         });
     }
+
+    static constexpr int kFramesBeforePicture = 3;
 
     void Finish(int code) {
         exitCode_ = code;

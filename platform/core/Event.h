@@ -1,14 +1,15 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Platform {
 
 // A handler list that can be changed from any thread while it is raised: every change swaps in a new
-// immutable list with compare-and-swap, and Raise works on the list it loaded.
+// immutable list under a short lock, and Raise works on the list it took, outside the lock, so a
+// handler may add or remove handlers.
 template <typename... Args>
 class Event {
 public:
@@ -16,8 +17,7 @@ public:
 
     // The key identifies the handler for Remove (an owner object, say); null keys never match.
     void Add(Handler handler, const void* key = nullptr) {
-        // Copied, not moved: a lost compare-and-swap runs the change again.
-        Update([&](List& list) { list.push_back(Entry{handler, key}); });
+        Update([&](List& list) { list.push_back(Entry{std::move(handler), key}); });
     }
 
     // Removes the last handler added with this key, as a delegate list does; nothing when none matches.
@@ -33,7 +33,7 @@ public:
     }
 
     void Raise(Args... args) const {
-        const auto list = handlers_.load();
+        const auto list = Snapshot();
         if (!list) {
             return;
         }
@@ -43,7 +43,7 @@ public:
     }
 
     std::size_t Count() const {
-        const auto list = handlers_.load();
+        const auto list = Snapshot();
         return list ? list->size() : 0;
     }
 
@@ -54,20 +54,22 @@ private:
     };
     using List = std::vector<Entry>;
 
-    template <typename Change>
-    void Update(Change&& change) {
-        auto current = handlers_.load();
-        for (;;) {
-            auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
-            change(*next);
-            std::shared_ptr<const List> desired = std::move(next);
-            if (handlers_.compare_exchange_weak(current, desired)) {
-                return;
-            }
-        }
+    std::shared_ptr<const List> Snapshot() const {
+        const std::lock_guard lock(mutex_);
+        return handlers_;
     }
 
-    std::atomic<std::shared_ptr<const List>> handlers_;
+    // Handlers are copied outside the lock; only the swap of the list is guarded.
+    template <typename Change>
+    void Update(Change&& change) {
+        const std::lock_guard lock(mutex_);
+        auto next = handlers_ ? std::make_shared<List>(*handlers_) : std::make_shared<List>();
+        change(*next);
+        handlers_ = std::move(next);
+    }
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<const List> handlers_;
 };
 
 }  // namespace Platform

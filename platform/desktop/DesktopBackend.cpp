@@ -218,6 +218,40 @@ bool DesktopBackend::SaveWindowPng(const std::string& path) {
     return renderer_->SavePng(path);
 }
 
+void DesktopBackend::AfterFramesDrawn(int frames, std::function<void()> done) {
+    struct Wait {
+        int left;
+        std::function<void()> done;
+        GtkWidget* toplevel;
+        MainLoop* loop;
+        gulong handler = 0;
+    };
+    GtkWidget* toplevel = renderer_->Toplevel();
+    GdkFrameClock* clock = toplevel != nullptr ? gtk_widget_get_frame_clock(toplevel) : nullptr;
+    if (clock == nullptr) {
+        loop_->Post(std::move(done));
+        return;
+    }
+    auto wait = std::make_unique<Wait>(Wait{frames, std::move(done), toplevel, loop_.get()});
+    Wait* waiting = wait.get();
+    // The signal owns the wait from here and frees it when it is disconnected.
+    waiting->handler = g_signal_connect_data(
+        clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* frameClock, gpointer data) {
+            auto* self = static_cast<Wait*>(data);
+            if (--self->left > 0) {
+                gtk_widget_queue_draw(self->toplevel);
+                return;
+            }
+            MainLoop* loop = self->loop;
+            auto finished = std::move(self->done);
+            g_signal_handler_disconnect(frameClock, self->handler);
+            loop->Post(std::move(finished));
+        }),
+        wait.release(), +[](gpointer data, GClosure*) { std::unique_ptr<Wait>(static_cast<Wait*>(data)); },
+        GConnectFlags{});
+    gtk_widget_queue_draw(toplevel);
+}
+
 const std::string& DesktopBackend::AnalyticsFile() const {
     return analytics_->FilePath();
 }

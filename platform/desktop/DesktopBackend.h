@@ -52,6 +52,8 @@ public:
     // Script and test controls.
     bool RunUntil(const std::function<bool()>& condition, Duration timeout);
     bool SaveWindowPng(const std::string& path);
+    // Calls done on the main loop once the window has drawn this many new frames.
+    void AfterFramesDrawn(int frames, std::function<void()> done);
     GtkAlertPresenter& Alerts() { return *alerts_; }
     const Paths& GetPaths() const { return *paths_; }
     const std::string& AnalyticsFile() const;

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/desktop/GtkWebViewImpl.h"
@@ -25,6 +26,9 @@ GtkWebEngine::GtkWebEngine(const std::string& dataFolder, const std::string& cac
 
 GtkWebEngine::~GtkWebEngine() {
     alive_.reset();
+    for (WebKitWebView* view : views_) {
+        g_object_weak_unref(G_OBJECT(view), &GtkWebEngine::Forget, this);
+    }
     g_object_unref(context_);
 }
 
@@ -33,12 +37,25 @@ std::unique_ptr<WebViewImpl> GtkWebEngine::CreateWebView(
     // Every configuration shares the one persistent context: the default store is the only one there is.
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, !configuration || configuration->JavaScriptEnabled());
-    GObject* view = opener_ != nullptr ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener_,
+    // A page's new window must be related to the page; any other view joins a live view's process.
+    WebKitWebView* related = opener_ != nullptr ? opener_ : (views_.empty() ? nullptr : views_.back());
+    GObject* view = related != nullptr ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                                "settings", settings, nullptr))
                                        : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                                                "settings", settings, nullptr));
+    Remember(WEBKIT_WEB_VIEW(view));
     g_object_unref(settings);
     return std::make_unique<GtkWebViewImpl>(*this, owner, WEBKIT_WEB_VIEW(view), opener_ != nullptr);
+}
+
+void GtkWebEngine::Remember(WebKitWebView* view) {
+    views_.push_back(view);
+    g_object_weak_ref(G_OBJECT(view), &GtkWebEngine::Forget, this);
+}
+
+void GtkWebEngine::Forget(void* self, GObject* view) {
+    auto& views = static_cast<GtkWebEngine*>(self)->views_;
+    views.erase(std::remove(views.begin(), views.end(), reinterpret_cast<WebKitWebView*>(view)), views.end());
 }
 
 }  // namespace Platform::Desktop

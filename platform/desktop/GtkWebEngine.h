@@ -2,18 +2,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/web/WebViewImpl.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GObject GObject;
 
 namespace Platform::Desktop {
 
 class GtkWebsiteDataStore;
 
 // WebKitGTK web views. One web context with a persistent website-data manager stands for the default
-// data store: every web view made here shares its cookies and storage.
+// data store: every web view made here shares its cookies and storage. Every web view is related to
+// one that is still alive, so all share one web content process: the launch's throw-away probe view
+// starts the process the portal's view then uses, rather than each starting its own.
 class GtkWebEngine final : public WebEngine {
 public:
     // Cookies and storage live under dataFolder, the engine's caches under cacheFolder.
@@ -36,7 +40,12 @@ public:
     std::weak_ptr<void> Alive() const { return alive_; }
 
 private:
+    // The views alive now, oldest first; the toolkit drops them when they are finalised.
+    void Remember(WebKitWebView* view);
+    static void Forget(void* self, GObject* view);
+
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::vector<WebKitWebView*> views_;
     WebKitWebContext* context_;
     std::shared_ptr<GtkWebsiteDataStore> dataStore_;
     WebKitWebView* opener_ = nullptr;

@@ -32,7 +32,8 @@ void WorkerPool::Serve(const std::stop_token& stop) {
         std::function<void()> work;
         {
             std::unique_lock lock(mutex_);
-            if (!ready_.wait(lock, stop, [this] { return !queue_.empty(); })) {
+            // Once the pool is stopping, queued work is dropped even when some is waiting.
+            if (!ready_.wait(lock, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) {
                 return;
             }
             work = std::move(queue_.front());

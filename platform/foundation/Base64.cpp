@@ -11,6 +11,19 @@ bool IsAlphabet(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
+int ValueOf(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    return c == '+' ? 62 : 63;
+}
+
 // EVP_DecodeBlock skips blanks and accepts '=' anywhere, so the shape is checked first.
 std::optional<std::size_t> PaddingOf(std::string_view text) {
     if (text.size() % 4 != 0) {
@@ -22,6 +35,11 @@ std::optional<std::size_t> PaddingOf(std::string_view text) {
     }
     const auto body = text.substr(0, text.size() - padding);
     if (!std::all_of(body.begin(), body.end(), IsAlphabet)) {
+        return std::nullopt;
+    }
+    // The bits the padding leaves unused must be zero, or two texts would give the same bytes.
+    const int unusedBits = padding == 1 ? 0x3 : padding == 2 ? 0xF : 0;
+    if (unusedBits != 0 && (ValueOf(body.back()) & unusedBits) != 0) {
         return std::nullopt;
     }
     return padding;

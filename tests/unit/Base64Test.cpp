@@ -21,7 +21,9 @@ TEST(Base64Test, EncodesWithPaddingAndRoundTrips) {
 
 TEST(Base64Test, RejectsTextThatIsNotCanonicalBase64) {
     for (const std::string text :
-         {"Zg", "Zg=", "Z===", "====", "Zm9v\n", " Zm9v", "Zm=v", "Zm9*", "Zg==Zg=="}) {
+         {"Zg", "Zg=", "Z===", "====", "Zm9v\n", " Zm9v", "Zm=v", "Zm9*", "Zg==Zg==",
+          // Padding with bits left set: "TWD=" would read as "TWA=", "Zh==" as "Zg==".
+          "TWD=", "Zh=="}) {
         EXPECT_FALSE(Base64::Decode(text).has_value()) << text;
     }
 }

@@ -52,6 +52,18 @@ TEST(PropertyListTest, DatesAndDataBecomeText) {
     EXPECT_EQ(json["blob"], "aGVsbG8=");
 }
 
+TEST(PropertyListTest, BinaryStringHoldingANulByteIsReadWithoutAbort) {
+    // Python's plistlib: plistlib.dumps({"name": "a\x00b"}, fmt=plistlib.FMT_BINARY).
+    const unsigned char bytes[] = {0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x01, 0x02,
+                                   0x54, 0x6e, 0x61, 0x6d, 0x65, 0x53, 0x61, 0x00, 0x62, 0x08, 0x0b,
+                                   0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14};
+    const auto json = PropertyList::Parse(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    // The library keeps such a string only up to the NUL byte; reading it must not abort the process.
+    EXPECT_EQ(json["name"].get<std::string>().substr(0, 1), "a");
+}
+
 TEST(PropertyListTest, GarbageAndMissingFilesAreErrors) {
     EXPECT_THROW(PropertyList::Parse(""), Platform::Error);
     EXPECT_THROW(PropertyList::Parse("not a property list"), Platform::Error);

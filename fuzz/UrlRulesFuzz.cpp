@@ -1,0 +1,41 @@
+// The URL rules on any link a page can ask for: ClassifyLink and the page tests, with the portal's
+// base URL after a newline in the input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Error.h"
+#include "web/UrlRules.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using Tessrin::IOS::UrlRules;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto newline = input.find('\n');
+    const std::string url(input.substr(0, newline));
+    const std::string_view base = newline == std::string_view::npos ? "" : input.substr(newline + 1);
+
+    bool indicator = true;
+    try {
+        const int code = UrlRules::ClassifyLink(url, indicator);
+        if (code < UrlRules::kReturnUrl || code > UrlRules::kHandledInApp ||
+            indicator != (code != UrlRules::kOpenInSystem)) {
+            std::abort();
+        }
+    } catch (const Platform::Error&) {
+        // Not an absolute URI: refused before any rule.
+    }
+    UrlRules::IsPagePathA(url);
+    UrlRules::IsPagePathB(url);
+    UrlRules::IsPageUrlC(url, base);
+    UrlRules::IsPageUrlD(url, base);
+    UrlRules::HasPageA(url, base);
+    UrlRules::HasPageE(url, base);
+    UrlRules::HasPageFOrB(url, base);
+    UrlRules::HasPageG(url, base);
+    UrlRules::ValueForMarkers(url);
+    UrlRules::ValueForHost(url);
+    UrlRules::StartPageUrl(base);
+    return 0;
+}
