@@ -1,7 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+
+namespace Platform {
+class ViewController;
+}
 
 namespace Tessrin::IOS {
 
@@ -24,6 +29,10 @@ public:
     // Starts a registration in the background and returns at once.
     void RegisterDevice();
     int RegisterDeviceCalls() const { return registerDeviceCalls_.load(); }
+
+    // The alert for an update mode of UpdateCheck (0 forced, 1 optional, anything else none), presented
+    // by the presenter, which must outlive the alert. Main thread.
+    void ShowUpdateAlert(std::int32_t mode, Platform::ViewController& presenter);
 
 private:
     PushRegistrationManager() = default;
