@@ -398,3 +398,37 @@ TEST_F(LocationFlowTest, TheUploadReadsNothingWithoutAuthorisationAndUsesTheLoca
 }
 
 }  // namespace
+
+namespace {
+
+class ProximitySetUpTest : public PageScriptFlowTest {
+protected:
+    int Starts() {
+        const auto& calls = world.Proximity().Calls();
+        return static_cast<int>(std::count(calls.begin(), calls.end(), "start"));
+    }
+};
+
+TEST_F(ProximitySetUpTest, TheKeyAndOptionsGoFirstAndOnlyAlwaysAuthorisationStartsTheService) {
+    AppDelegate::ProximityApiKey = "key-1";
+    Controller controller;
+    world.Location().SetAuthorizationStatus(LocationManager::kAuthorizedWhenInUse);
+    world.RunUntilIdle();
+    controller.SetUpProximity();
+    EXPECT_EQ(world.Proximity().ApiKey(), "key-1");
+    EXPECT_EQ(world.Proximity().ApiKeyOptions().at(Texts::ProximityOptionKey), Texts::ProximityOptionValue);
+    EXPECT_EQ(Starts(), 0);
+
+    world.Location().SetAuthorizationStatus(LocationManager::kAuthorizedAlways);
+    world.RunUntilIdle();
+    controller.SetUpProximity();
+    EXPECT_EQ(Starts(), 1);
+
+    controller.LocationPlaces.reset();
+    const auto errors = world.Analytics().Events().size();
+    controller.SetUpProximity();
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_GT(world.Analytics().Events().size(), errors) << "a missing place manager is a reported failure";
+}
+
+}  // namespace
