@@ -4,12 +4,14 @@
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/PushService.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "resources/Texts.h"
 #include "services/ApiService.h"
 #include "services/AppSettings.h"
 #include "services/PushRegistration.h"
+#include "services/UpdateCheck.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -160,6 +162,30 @@ std::string PushRegistrationManager::GetDeviceIdentifier() {
     } catch (...) {
         return "";
     }
+}
+
+void PushRegistrationManager::ShowUpdateAlert(std::int32_t mode, Platform::ViewController& presenter) {
+    using Platform::AlertController;
+    const auto openUpdate = [] { Platform::Application::Shared().OpenUrl(Texts::UpdateUrl); };
+    std::shared_ptr<AlertController> alert;
+    if (mode == UpdateCheck::kForcedUpdate) {
+        alert = std::make_shared<AlertController>(Texts::ForcedUpdateTitle, Texts::ForcedUpdateMessage,
+                                                  AlertController::Style::Alert);
+        // The forced alert comes back after every tap: the old version cannot be used on.
+        alert->AddAction(Texts::AlertOkTitle, AlertController::ActionStyle::Default,
+                         [this, openUpdate, &presenter] {
+                             openUpdate();
+                             ShowUpdateAlert(UpdateCheck::kForcedUpdate, presenter);
+                         });
+    } else if (mode == UpdateCheck::kOptionalUpdate) {
+        alert = std::make_shared<AlertController>(Texts::OptionalUpdateTitle, Texts::OptionalUpdateMessage,
+                                                  AlertController::Style::Alert);
+        alert->AddAction(Texts::AlertOkTitle, AlertController::ActionStyle::Default, openUpdate);
+        alert->AddAction(Texts::ScanCloseTitle, AlertController::ActionStyle::Default);
+    } else {
+        return;
+    }
+    presenter.PresentViewController(alert, true);
 }
 
 }  // namespace Tessrin::IOS

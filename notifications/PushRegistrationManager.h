@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 namespace Platform {
 class UserDefaults;
+class ViewController;
 }
 
 namespace Tessrin::IOS {
@@ -53,6 +55,10 @@ public:
     static std::string GetDeviceIdentifier();
     // Registrations whose worker has finished, counted on the main loop.
     int RegistrationsFinished() const { return registrationsFinished_.load(); }
+
+    // The alert for an update mode of UpdateCheck (0 forced, 1 optional, anything else none), presented
+    // by the presenter, which must outlive the alert. Main thread.
+    void ShowUpdateAlert(std::int32_t mode, Platform::ViewController& presenter);
 
 private:
     PushRegistrationManager() = default;

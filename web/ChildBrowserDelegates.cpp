@@ -57,8 +57,8 @@ void ChildBrowser::UIWKDelegate::RunJavaScriptAlertPanel(Platform::WebView& /*we
                                                          const std::string& message,
                                                          std::function<void()> completion) {
     auto alert = std::make_shared<Platform::AlertController>(Texts::BlankText, message,
-                                                             Platform::AlertController::kAlertStyle);
-    alert->AddAction({Texts::AlertOkTitle, Platform::AlertController::kDefaultAction, nullptr});
+                                                             Platform::AlertController::Style::Alert);
+    alert->AddAction(Texts::AlertOkTitle, Platform::AlertController::ActionStyle::Default);
     // The page goes on once the alert is on screen.
     Owner.PresentViewController(alert, true, std::move(completion));
 }
@@ -67,11 +67,11 @@ void ChildBrowser::UIWKDelegate::RunJavaScriptConfirmPanel(Platform::WebView& /*
                                                            const std::string& message,
                                                            std::function<void(bool)> completion) {
     auto alert = std::make_shared<Platform::AlertController>(Texts::BlankText, message,
-                                                             Platform::AlertController::kAlertStyle);
-    alert->AddAction(
-        {Texts::AlertOkTitle, Platform::AlertController::kDefaultAction, [completion] { completion(true); }});
-    alert->AddAction({Texts::ScanCloseTitle, Platform::AlertController::kCancelAction,
-                      [completion] { completion(false); }});
+                                                             Platform::AlertController::Style::Alert);
+    alert->AddAction(Texts::AlertOkTitle, Platform::AlertController::ActionStyle::Default,
+                     [completion] { completion(true); });
+    alert->AddAction(Texts::ScanCloseTitle, Platform::AlertController::ActionStyle::Cancel,
+                     [completion] { completion(false); });
     Owner.PresentViewController(alert, true);
 }
 

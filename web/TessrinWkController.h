@@ -4,13 +4,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/MainLoop.h"
 #include "platform/core/Task.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/media/MetadataObject.h"
+#include "platform/location/Location.h"
+#include "platform/location/LocationManager.h"
 #include "platform/media/PreviewLayer.h"
 #include "platform/sdk/BarcodeKitCode.h"
 #include "platform/sdk/BarcodeKitPicker.h"
@@ -23,6 +27,7 @@
 #include "platform/web/UIDelegate.h"
 #include "platform/web/WebView.h"
 #include "scanning/BCCameraLayer.h"
+#include "services/RegistrationPair.h"
 
 namespace Tessrin::IOS {
 class LocationPlaceManager;
@@ -44,18 +49,30 @@ public:
         static constexpr const char* kRegisteredName =
             "Tessrin_IOS_Views_TessrinWkController_NavigationDelegate";
 
-        explicit NavigationDelegate(TessrinWkController& owner) : Owner(owner) {}
+        explicit NavigationDelegate(TessrinWkController& owner);
 
         TessrinWkController& Owner;
+        std::vector<std::string> SystemLinkTexts;
         long LastNavigationType = 0;
         static bool LoadTimerStarted;
+        // Nothing sets it; while set, the hand-over page is allowed like any other page.
+        static bool HandOverVetoed;
 
         void DecidePolicy(Platform::WebView& webView, const Platform::NavigationAction& action,
                           Platform::DecisionHandler decision) override;
         void DidStartProvisionalNavigation(Platform::WebView& webView) override;
+        void DidCommitNavigation(Platform::WebView& webView) override;
         void DidFinishNavigation(Platform::WebView& webView) override;
         void DidFailProvisionalNavigation(Platform::WebView& webView, const Platform::Error& error) override;
         void DidFailNavigation(Platform::WebView& webView, const Platform::Error& error) override;
+
+        // The decision's steps; completes with the policy, or fails (the caller then cancels).
+        Platform::Task<Platform::NavigationPolicy> DecideAsync(Platform::WebView& webView,
+                                                               Platform::NavigationAction action);
+        Platform::Task<void> DecidePolicyAsync(Platform::WebView& webView, Platform::NavigationAction action,
+                                               Platform::DecisionHandler decision);
+        Platform::Task<void> DidStartProvisionalNavigationAsync(Platform::WebView& webView);
+        Platform::Task<void> DidFinishNavigationAsync();
     };
 
     // The page's script panels and new-window requests.
@@ -67,6 +84,10 @@ public:
 
         TessrinWkController& Owner;
 
+        void RunJavaScriptAlertPanel(Platform::WebView& webView, const std::string& message,
+                                     std::function<void()> completion) override;
+        void RunJavaScriptConfirmPanel(Platform::WebView& webView, const std::string& message,
+                                       std::function<void(bool)> completion) override;
         std::shared_ptr<Platform::WebView> CreateWebView(
             Platform::WebView& webView, const std::shared_ptr<Platform::WebViewConfiguration>& configuration,
             const Platform::NavigationAction& action) override;
@@ -164,7 +185,7 @@ public:
     void UpdatePreviewOrientation();
 
     // Documents and secondary browser
-    // The request being handled (the page-request handler sets it; keep one declaration at merge).
+    // The request being handled.
     static std::string RequestUrl;
     static std::string DownloadUrl;
     static std::string DownloadFileName;
@@ -225,8 +246,63 @@ public:
     // Ends a scan still on screen before another starts, so no camera runs unowned.
     void StopRunningScan();
 
+    // Page-request state.
+    bool StartPageReloaded = false;
+    bool SkipNextModeCheck = false;
+    static std::string LowerRequestUrl;
+
+    // Page-request handling.
+    Platform::Task<bool> HandlePageRequestAsync(Platform::WebView& webView, Platform::UrlRequest request,
+                                                long navigationType);
+    void DispatchPageRequest(Platform::WebView& webView, bool& handled, bool& indicatorFlag,
+                             const std::string& lowerUrl);
+    Platform::Task<void> ShowCameraAccessAlert();
+    Platform::Task<void> ShowPermissionAlert();
+    // The height of the navigation bar of this controller's navigation controller (0 without one).
+    double NavigationBarHeight() const;
+    // Synchronous; blocks the calling thread. Throws for a URL that is not http(s) and for transport
+    // failures; none when the status is not 200.
+    static std::optional<std::string> PostText(const std::string& url, const std::string& body);
+
+    // Page script exchange.
+    void SendToPage(const std::string& value);
+    Platform::Task<void> ReadPageSettingsAsync();
+    // Background steps: on every finished page a worker asks for a location update on the main thread
+    // (reported once the portal is ready); on the first ready page a worker makes sure the document
+    // folder exists. Both are awaited.
+    Platform::Task<void> PageFinishedAsync();
+    // Background step of a login page: the current location is uploaded (on a worker, awaited). After
+    // the stored values were rejected, the reload alert offers the start page.
+    Platform::Task<void> CheckPageStateAsync();
+    void ShowReloadAlert();
+
+    // Page values, update check, location.
+    static Platform::Task<RegistrationPair> SavePageValuesAsync();
+    Platform::Task<void> RestorePageValuesAsync(Platform::WebView& webView);
+    Platform::Task<void> CheckForUpdateAsync();
+    void RequestLocationUpdate();
+    // The background step of every finished page: a worker hands the location update to the main thread.
+    void RequestLocationUpdateOnMainThread();
+    void OnLocationAuthorizationChanged(Platform::LocationManager& sender, int status);
+    void UpdateLocation(bool startUpload);
+    void ReportLocation(bool found, const std::string& latitude, const std::string& longitude);
+    Platform::Task<void> ReportLocationAsync(bool found, std::string latitude, std::string longitude);
+    Platform::Task<void> UploadCurrentLocationInBackground();
+    Platform::Task<void> UploadCurrentLocationAsync();
+    static Platform::Task<void> UploadLocationAsync(Platform::Location location);
+    // A coordinate in the current locale's number format (the decimal separator follows the locale).
+    static std::string LocaleCoordinateText(double degrees);
+
 private:
     void ShowDocumentAt(bool isFile, const std::string& source);
+    // The authorisation handler is attached once for the controller's life.
+    bool locationHandlerAdded_ = false;
+    // One update check at a time: a second would show a second alert over the first.
+    bool updateCheckRunning_ = false;
+    Platform::Task<void> ScanAfterCameraAccessAsync();
+    Platform::Task<void> ShowSettingsAlertAsync(std::string eventName, std::string eventValue,
+                                                std::string title, std::string message);
+
     void InitializeFields();
     void TickLoadTimer(int& ticks);
 };

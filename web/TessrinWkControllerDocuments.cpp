@@ -24,7 +24,6 @@
 
 namespace Tessrin::IOS::Views {
 
-std::string TessrinWkController::RequestUrl;
 std::string TessrinWkController::DownloadUrl;
 std::string TessrinWkController::DownloadFileName;
 

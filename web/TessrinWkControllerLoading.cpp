@@ -281,7 +281,12 @@ void TessrinWkController::OnPageFinished() {
         }
         SetIndicatorVisible(true, false);
         ChooseLaunchImages();
-        const std::string url = RequireWebView().Url().value_or("");
+        // Without a current URL there is no page: saving it would wipe the remembered last page.
+        const auto current = RequireWebView().Url();
+        if (!current) {
+            throw Platform::Error("the finished page has no URL");
+        }
+        const std::string url = *current;
         SaveLastPage(url);
         const std::string lower = ToLowerAscii(url);
         for (const auto& marker : UrlRules::ReadyPageMarkers()) {

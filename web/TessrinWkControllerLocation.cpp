@@ -1,14 +1,297 @@
-// The proximity service set-up that the container runs when its view loads.
+// Page values, the update check, the location report to the page and the location upload, and the
+// proximity service set-up that the container runs when its view loads.
+#include <algorithm>
+#include <exception>
+#include <locale>
+
 #include "notifications/LocationPlaceManager.h"
+#include "notifications/PushRegistrationManager.h"
 #include "platform/core/Error.h"
 #include "platform/location/LocationManager.h"
 #include "platform/sdk/ProximityService.h"
 #include "resources/Texts.h"
 #include "services/AnalyticsManager.h"
+#include "services/ApiService.h"
+#include "services/AppSettings.h"
+#include "services/CryptoHelper.h"
+#include "services/UpdateCheck.h"
+#include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
+#include "web/JsString.h"
 #include "web/TessrinWkController.h"
 
 namespace Tessrin::IOS::Views {
+
+namespace {
+
+using Platform::LocationManager;
+
+Platform::WebView& RequireWebView() {
+    if (!TessrinWkController::SharedWebView) {
+        throw Platform::Error("the shared web view does not exist");
+    }
+    return *TessrinWkController::SharedWebView;
+}
+
+Platform::Task<std::string> ReadText(const std::string& script) {
+    const Platform::JsResult result = co_await RequireWebView().EvaluateJavaScript(script);
+    if (!result.text) {
+        throw Platform::Error("the page gave no value for " + script);
+    }
+    co_return *result.text;
+}
+
+bool IsAuthorized(int status) {
+    return status == LocationManager::kAuthorizedAlways || status == LocationManager::kAuthorizedWhenInUse;
+}
+
+// Runs work on the main thread and completes with its result (location objects live there).
+template <typename Fn>
+auto OnMainThreadAsync(Fn work) -> Platform::Task<std::invoke_result_t<Fn>> {
+    using R = std::invoke_result_t<Fn>;
+    Platform::TaskCompletionSource<R> source;
+    Platform::ViewController::InvokeOnMainThread([source, work = std::move(work)]() mutable {
+        try {
+            source.TrySetResult(work());
+        } catch (...) {
+            source.TrySetException(std::current_exception());
+        }
+    });
+    return source.GetTask();
+}
+
+Platform::Task<void> SendLocation(const Platform::Location& location) {
+    const std::string encrypted = UserDefaultsHelper::GetString(PushRegistrationManager::EncryptedValueKey());
+    const std::string value = CryptoHelper::Decrypt(encrypted, UserDefaultsHelper::DecryptionPassword());
+    return ApiService::SendLocationAsync(value, TessrinWkController::LocaleCoordinateText(location.Latitude),
+                                         TessrinWkController::LocaleCoordinateText(location.Longitude),
+                                         AppDelegate::BaseUrl);
+}
+
+}  // namespace
+
+Platform::Task<RegistrationPair> TessrinWkController::SavePageValuesAsync() {
+    RegistrationPair pair;
+    try {
+        // Read for its effect in the page; the result is not kept.
+        co_await ReadText(Texts::PageValueScript1);
+        const std::string second = co_await ReadText(Texts::PageValueScript2);
+        const std::string third = co_await ReadText(Texts::PageValueScript3);
+        const std::string& password = UserDefaultsHelper::DecryptionPassword();
+        UserDefaultsHelper::SaveString(CryptoHelper::Encrypt(second, password),
+                                       PushRegistrationManager::EncryptedValueKey());
+        UserDefaultsHelper::SaveString(CryptoHelper::Encrypt(third, password),
+                                       PushRegistrationManager::SecondValueKey());
+        pair.First = second;
+        pair.Second = third;
+        AnalyticsManager::Instance().LogEvent(Texts::PageValuesEventName, Texts::PageValuesSavedValue);
+    } catch (...) {
+        // The pair goes back as far as it was filled.
+    }
+    co_return pair;
+}
+
+Platform::Task<void> TessrinWkController::RestorePageValuesAsync(Platform::WebView& webView) {
+    try {
+        const std::string value1 =
+            UserDefaultsHelper::GetString(PushRegistrationManager::EncryptedValueKey());
+        const std::string value2 = UserDefaultsHelper::GetString(PushRegistrationManager::SecondValueKey());
+        if (value1 != Texts::LocationFallbackValue && value2 != Texts::LocationFallbackValue) {
+            const std::string& password = UserDefaultsHelper::DecryptionPassword();
+            const std::string script =
+                Texts::RestoreScriptPrefix + JsString::Literal(CryptoHelper::Decrypt(value1, password)) +
+                Texts::RestoreScriptMiddle + JsString::Literal(CryptoHelper::Decrypt(value2, password)) +
+                Texts::RestoreScriptSuffix;
+            co_await webView.EvaluateJavaScript(script);
+            AnalyticsManager::Instance().LogEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue);
+        } else {
+            if (LaunchOverlay) {
+                LaunchOverlay->SetHidden(true);
+            }
+            SetIndicatorVisible(false, true);
+        }
+    } catch (const std::exception& e) {
+        AnalyticsManager::Instance().LogError(Texts::RestoreErrorPrefix + e.what());
+    }
+}
+
+Platform::Task<void> TessrinWkController::CheckForUpdateAsync() {
+    if (updateCheckRunning_) {
+        co_return;
+    }
+    updateCheckRunning_ = true;
+    try {
+        const std::string versionText = co_await ReadText(Texts::VersionInfoScript);
+        const std::int32_t mode =
+            UpdateCheck::Instance().GetUpdateMode(versionText, AppSettings::BundleVersion());
+        PushRegistrationManager::Instance().ShowUpdateAlert(mode, *this);
+        UpdateChecked = true;
+    } catch (...) {
+        // Unchecked: the next finished page asks again.
+    }
+    updateCheckRunning_ = false;
+}
+
+void TessrinWkController::RequestLocationUpdateOnMainThread() {
+    Platform::ViewController::InvokeOnMainThread([this] {
+        try {
+            RequestLocationUpdate();
+        } catch (const std::exception& e) {
+            AnalyticsManager::Instance().LogError(e.what());
+        }
+    });
+}
+
+void TessrinWkController::RequestLocationUpdate() {
+    if (LocationManager::AuthorizationStatus() != LocationManager::kNotDetermined) {
+        UpdateLocation(false);
+        return;
+    }
+    // Once is enough: every later answer of the user reaches the same handler.
+    if (locationHandlerAdded_) {
+        return;
+    }
+    if (!LocationPlaces || !LocationPlaces->LocationManager()) {
+        throw Platform::Error("the location manager does not exist");
+    }
+    LocationPlaces->LocationManager()->AuthorizationChanged.Add(
+        [this](LocationManager& sender, int status) { OnLocationAuthorizationChanged(sender, status); },
+        this);
+    locationHandlerAdded_ = true;
+}
+
+void TessrinWkController::OnLocationAuthorizationChanged(LocationManager& /*sender*/, int status) {
+    try {
+        if (!IsAuthorized(status)) {
+            return;
+        }
+        if (!LocationPlaces) {
+            throw Platform::Error("the location place manager does not exist");
+        }
+        LocationPlaceManager::StartProximityService();
+        UpdateLocation(true);
+    } catch (const std::exception& e) {
+        AnalyticsManager::Instance().LogError(e.what());
+    }
+}
+
+void TessrinWkController::UpdateLocation(bool startUpload) {
+    const std::lock_guard lock(SyncRoot);
+    try {
+        const std::string mode = UserDefaultsHelper::GetString(PushRegistrationManager::StartModeKey());
+        if (!PortalReady || mode == Texts::LocationOffModeValue) {
+            return;
+        }
+        const int status = LocationManager::AuthorizationStatus();
+        if (status == LocationManager::kNotDetermined) {
+            return;
+        }
+        if (!LocationManager::LocationServicesEnabled() || status == LocationManager::kDenied ||
+            status == LocationManager::kRestricted) {
+            ReportLocation(false, Texts::LocationFallbackValue, Texts::LocationFallbackValue);
+        }
+        if (IsAuthorized(status)) {
+            if (!LocationPlaces) {
+                LocationPlaces = std::make_shared<LocationPlaceManager>();
+            }
+            const auto location = LocationPlaces->LocationManager()
+                                      ? LocationPlaces->LocationManager()->CurrentLocation()
+                                      : std::nullopt;
+            if (!location) {
+                throw Platform::Error("no location is known yet");
+            }
+            ReportLocation(true, Platform::CoordinateText(location->Latitude),
+                           Platform::CoordinateText(location->Longitude));
+            if (startUpload && LocationUploadEnabled) {
+                Platform::RunOnWorker(
+                    [location = *location] { Platform::Spawn(UploadLocationAsync(location)); });
+            }
+        }
+    } catch (const std::exception& e) {
+        AnalyticsManager::Instance().LogError(e.what());
+    }
+}
+
+void TessrinWkController::ReportLocation(bool found, const std::string& latitude,
+                                         const std::string& longitude) {
+    Platform::ViewController::InvokeOnMainThread([this, found, latitude, longitude] {
+        Platform::Spawn(ReportLocationAsync(found, latitude, longitude));
+    });
+}
+
+// The toast label stays hidden: its text only keeps the last result.
+Platform::Task<void> TessrinWkController::ReportLocationAsync(bool found, std::string latitude,
+                                                              std::string longitude) {
+    std::optional<std::string> failure;
+    try {
+        if (ToastLabel) {
+            ToastLabel->SetHidden(true);
+        }
+        std::string toast;
+        if (found) {
+            co_await RequireWebView().EvaluateJavaScript(
+                Texts::LocationScriptPrefix + JsString::Literal(latitude) + Texts::ScanScriptSeparator +
+                JsString::Literal(longitude) + Texts::ScanScriptSuffix);
+            toast = Texts::LocationToastPrefix + latitude + Texts::ScanScriptSeparator + longitude +
+                    Texts::LocationToastSuffix;
+        } else {
+            co_await RequireWebView().EvaluateJavaScript(Texts::LocationFallbackScript);
+            toast = Texts::LocationFallbackToast;
+        }
+        if (ToastLabel) {
+            ToastLabel->SetText(toast);
+        }
+        AnalyticsManager::Instance().LogEvent(Texts::LocationEventName, toast);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure) {
+        if (ToastLabel) {
+            ToastLabel->SetText(Texts::LocationErrorToastPrefix + *failure);
+        }
+        AnalyticsManager::Instance().LogError(Texts::LocationErrorPrefix + *failure);
+    }
+}
+
+Platform::Task<void> TessrinWkController::UploadCurrentLocationInBackground() {
+    try {
+        co_await UploadCurrentLocationAsync();
+    } catch (...) {
+        // No location yet: nothing was sent, and nothing is shown or logged.
+    }
+}
+
+Platform::Task<void> TessrinWkController::UploadCurrentLocationAsync() {
+    const std::optional<Platform::Location> location =
+        co_await OnMainThreadAsync([this]() -> std::optional<Platform::Location> {
+            if (!IsAuthorized(LocationManager::AuthorizationStatus())) {
+                return std::nullopt;
+            }
+            if (!LocationPlaces) {
+                LocationPlaces = std::make_shared<LocationPlaceManager>();
+            }
+            const auto& manager = LocationPlaces->LocationManager();
+            const auto current = manager ? manager->CurrentLocation() : std::nullopt;
+            if (!current) {
+                throw Platform::Error("no location is known yet");
+            }
+            return current;
+        });
+    if (location) {
+        co_await SendLocation(*location);
+    }
+}
+
+Platform::Task<void> TessrinWkController::UploadLocationAsync(Platform::Location location) {
+    co_await SendLocation(location);
+}
+
+std::string TessrinWkController::LocaleCoordinateText(double degrees) {
+    std::string text = Platform::CoordinateText(degrees);
+    const char point = std::use_facet<std::numpunct<char>>(std::locale()).decimal_point();
+    std::replace(text.begin(), text.end(), '.', point);
+    return text;
+}
 
 void TessrinWkController::SetUpProximity() {
     try {
@@ -17,8 +300,7 @@ void TessrinWkController::SetUpProximity() {
         auto& proximity = Platform::ProximityService::Shared();
         // The key is a secret setting: handed over, never logged.
         proximity.SetApiKey(AppDelegate::ProximityApiKey.value_or(""), options);
-        if (Platform::LocationManager::AuthorizationStatus() ==
-            Platform::LocationManager::kAuthorizedAlways) {
+        if (LocationManager::AuthorizationStatus() == LocationManager::kAuthorizedAlways) {
             if (!LocationPlaces) {
                 throw Platform::Error("the location place manager does not exist");
             }

@@ -9,6 +9,7 @@
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/desktop/DesktopAnalyticsService.h"
+#include "platform/desktop/DesktopCameraAuthorization.h"
 #include "platform/desktop/DesktopLocationService.h"
 #include "platform/desktop/DesktopProximityService.h"
 #include "platform/desktop/DesktopPushService.h"
@@ -102,6 +103,11 @@ std::string WindowTitle(const Bundle& bundle) {
 }
 
 bool OpenInSystem(const std::string& url) {
+    // A desktop has no settings page for the application: the request is only written down.
+    if (url == Application::kOpenSettingsUrlString) {
+        Console::WriteLine("Settings requested: " + url + " (nothing to open on this desktop)");
+        return true;
+    }
     GError* error = nullptr;
     const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error) != FALSE;
     if (error != nullptr) {
@@ -200,6 +206,7 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
     Provide<Reachability>(std::make_shared<RouteReachability>());
     Provide<CameraService>(std::make_shared<GstCameraService>());
     Provide<AudioService>(std::make_shared<GstAudioService>());
+    Provide<CameraAuthorization>(std::make_shared<DesktopCameraAuthorization>());
 }
 
 MainLoop& DesktopBackend::Loop() {

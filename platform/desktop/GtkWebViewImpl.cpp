@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
@@ -272,6 +273,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWebEngine& engine, WebView& owner, WebKitWebVi
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
+    CancelLoadTimeout();
     if (alive_.expired()) {
         // The engine is gone (the process is ending); the toolkit objects go with the process.
         return;
@@ -295,10 +297,31 @@ void GtkWebViewImpl::LoadRequest(const UrlRequest& request) {
         // The engine's load API issues GET only; say so rather than pretend the method was sent.
         Console::WriteLine("Web view: " + request.method + " loads go out as GET here: " + request.url);
     }
-    // The engine has no per-request cache policy or time-out; the application's load timer covers
-    // pages that never finish.
+    // The engine has no per-request cache policy or time-out; the time-out is ours.
     webkit_web_view_load_request(view_, uriRequest);
     g_object_unref(uriRequest);
+    StartLoadTimeout(request.timeoutSeconds);
+}
+
+void GtkWebViewImpl::StartLoadTimeout(double seconds) {
+    CancelLoadTimeout();
+    if (seconds <= 0) {
+        return;
+    }
+    const auto delay = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    loadTimeout_ = MainLoop::Current().PostAfter(delay, [this] {
+        loadTimeout_.reset();
+        timedOut_ = true;
+        // The engine answers the stop with a cancelled load, reported as the time-out.
+        webkit_web_view_stop_loading(view_);
+    });
+}
+
+void GtkWebViewImpl::CancelLoadTimeout() {
+    if (loadTimeout_) {
+        loadTimeout_->Invalidate();
+        loadTimeout_.reset();
+    }
 }
 
 void GtkWebViewImpl::LoadFileUrl(const std::string& fileUrl, const std::string& /*readAccessUrl*/) {
@@ -405,6 +428,7 @@ void GtkWebViewImpl::LoadChanged(int loadEvent) {
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
+            CancelLoadTimeout();
             if (delegate) {
                 GlibMainLoop::Guarded([&] { delegate->DidCommitNavigation(owner_); });
             }
@@ -421,11 +445,18 @@ void GtkWebViewImpl::LoadChanged(int loadEvent) {
 
 void GtkWebViewImpl::LoadFailed(int loadEvent, const char* failingUri, const GError* error) {
     failed_ = true;
+    CancelLoadTimeout();
+    const bool timedOut = std::exchange(timedOut_, false);
     const auto delegate = owner_.GetNavigationDelegate();
     if (!delegate) {
         return;
     }
-    const Error failure = ToError(error, failingUri != nullptr ? failingUri : "");
+    Error failure = ToError(error, failingUri != nullptr ? failingUri : "");
+    if (timedOut) {
+        failure = Error("The request timed out.", "WebKitError");
+        failure.AddData("code", "timed-out");
+        failure.AddData("url", failingUri != nullptr ? failingUri : "");
+    }
     // Before the commit nothing of the new page was shown: a provisional failure.
     if (loadEvent == WEBKIT_LOAD_COMMITTED) {
         GlibMainLoop::Guarded([&] { delegate->DidFailNavigation(owner_, failure); });

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/MainLoop.h"
 #include "platform/web/WebViewImpl.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -58,6 +59,13 @@ private:
     bool relatedToOpener_;
     // The engine reports "finished" after a failure too; the delegate hears of one or the other.
     bool failed_ = false;
+    // The engine's load has no time-out: a timer stops a load that has not committed in time, and the
+    // failure it causes is reported as timed out.
+    std::shared_ptr<Timer> loadTimeout_;
+    bool timedOut_ = false;
+
+    void StartLoadTimeout(double seconds);
+    void CancelLoadTimeout();
 };
 
 }  // namespace Platform::Desktop

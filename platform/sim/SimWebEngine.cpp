@@ -51,12 +51,21 @@ public:
     }
     bool CanGoBack() const override { return !history_.empty() && index_ > 0; }
     void Reload() override {
-        if (const auto url = Url()) {
+        if (const auto url = CommittedUrl()) {
             Navigate(UrlRequest{.url = *url}, NavigationType::Reload, HistoryMove::Stay);
         }
     }
     bool IsLoading() const override { return current_.has_value(); }
+    // As the engines do, the URL is the new page's from the start of its load; a failed or stopped
+    // load returns to the page shown.
     std::optional<std::string> Url() const override {
+        if (current_ && current_->stage != Stage::Requested) {
+            return current_->url;
+        }
+        return CommittedUrl();
+    }
+    // The page whose document is shown: scripts run there until the next page commits.
+    std::optional<std::string> CommittedUrl() const {
         return history_.empty() ? std::nullopt : std::optional<std::string>(history_[index_]);
     }
     void SetCustomUserAgent(const std::string& userAgent) override {
@@ -66,7 +75,8 @@ public:
     Task<JsResult> EvaluateJavaScript(const std::string& script) override {
         engine_.evaluations_.push_back({&owner_, script});
         engine_.Note(&owner_, "eval " + script);
-        const SimPage* page = Url() ? engine_.FindPage(*Url()) : nullptr;
+        const auto shown = CommittedUrl();
+        const SimPage* page = shown ? engine_.FindPage(*shown) : nullptr;
         bool fails = engine_.failing_.count(script) != 0;
         JsResult result;
         if (page != nullptr && page->failingScripts.count(script) != 0) {
@@ -395,6 +405,8 @@ std::shared_ptr<SimWebEngine::Panel> SimWebEngine::RunConfirm(WebView& webView, 
     return panel;
 }
 
+// As the engines do: the navigation delegate decides the request first (no target frame); only an
+// allowed one reaches the UI delegate, whose web view, if any, then loads it.
 std::shared_ptr<WebView> SimWebEngine::RequestNewWindow(WebView& webView, const std::string& url,
                                                         NavigationType type) {
     Note(&webView, "new-window " + url);
@@ -402,12 +414,30 @@ std::shared_ptr<WebView> SimWebEngine::RequestNewWindow(WebView& webView, const 
     action.request = UrlRequest{.url = url};
     action.navigationType = type;
     action.hasTargetFrame = false;
-    const auto delegate = webView.GetUIDelegate();
-    auto created = delegate ? delegate->CreateWebView(webView, webView.Configuration(), action) : nullptr;
-    if (created) {
-        created->LoadRequest(action.request);
+    auto created = std::make_shared<std::shared_ptr<WebView>>();
+    const std::weak_ptr<bool> alive = alive_;
+    DecisionHandler handler(url, [this, alive, &webView, action, created](NavigationPolicy policy) {
+        if (alive.expired()) {
+            return;
+        }
+        if (policy != NavigationPolicy::Allow) {
+            Note(&webView, "cancel-new-window " + action.request.url);
+            return;
+        }
+        Note(&webView, "allow-new-window " + action.request.url);
+        const auto delegate = webView.GetUIDelegate();
+        *created = delegate ? delegate->CreateWebView(webView, webView.Configuration(), action) : nullptr;
+        if (*created) {
+            (*created)->LoadRequest(action.request);
+        }
+    });
+    Note(&webView, "decide-new-window " + url);
+    if (const auto navigation = webView.GetNavigationDelegate()) {
+        navigation->DecidePolicy(webView, action, std::move(handler));
+    } else {
+        handler(NavigationPolicy::Allow);
     }
-    return created;
+    return *created;
 }
 
 }  // namespace Platform::Sim

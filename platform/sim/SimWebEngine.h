@@ -80,7 +80,8 @@ public:
     const std::vector<Evaluation>& Evaluations() const { return evaluations_; }
     // "load <url>", "decide <type> <url>", "allow <url>", "cancel <url>", "start <url>", "commit <url>",
     // "finish <url>", "fail-provisional <url>", "fail <url>", "stop", "eval <script>", "alert <message>",
-    // "confirm <message>", "new-window <url>", "user-agent <text>".
+    // "confirm <message>", "new-window <url>", "decide-new-window <url>", "allow-new-window <url>",
+    // "cancel-new-window <url>", "user-agent <text>".
     std::vector<std::string> Journal() const;
     std::vector<std::string> JournalOf(const WebView& webView) const;
     int CreatedWebViews() const { return created_; }
@@ -101,7 +102,8 @@ public:
     void FailCommitted(WebView& webView, const std::string& message = "navigation failed");
     std::shared_ptr<Panel> RunAlert(WebView& webView, const std::string& message);
     std::shared_ptr<Panel> RunConfirm(WebView& webView, const std::string& message);
-    // A page asks for a new window; the UI delegate's web view (loaded with the request) or null.
+    // A page asks for a new window: the navigation delegate decides it first, then an allowed one goes to
+    // the UI delegate. Its web view (loaded with the request), or null (also while the decision waits).
     std::shared_ptr<WebView> RequestNewWindow(WebView& webView, const std::string& url,
                                               NavigationType type = NavigationType::LinkActivated);
 

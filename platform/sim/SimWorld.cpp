@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/PushService.h"
+#include "platform/sim/SimCameraAuthorization.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
@@ -60,6 +61,7 @@ SimWorld::SimWorld(SimOptions options)
     Provide<Platform::Reachability>(reachability_);
     Provide<ConnectivityService>(connectivity_);
     Provide<WebsiteDataStore>(std::make_shared<SimWebsiteDataStore>());
+    Provide<CameraAuthorization>(std::make_shared<SimCameraAuthorization>());
     loop_->SetIdleHook([this] { return !holdWorkers_ && RunOneWorker(); });
     UseBackend(this);
 }

@@ -1,12 +1,15 @@
 #include "platform/ui/AlertController.h"
 
-#include "platform/core/Backend.h"
 #include "platform/core/Error.h"
 
 namespace Platform {
 
-AlertController::AlertController(std::string title, std::string message, int preferredStyle)
-    : title_(std::move(title)), message_(std::move(message)), preferredStyle_(preferredStyle) {}
+AlertController::AlertController(std::string title, std::string message, Style style)
+    : title_(std::move(title)), message_(std::move(message)), style_(style) {}
+
+void AlertController::AddAction(std::string title, ActionStyle style, std::function<void()> handler) {
+    actions_.push_back({std::move(title), style, std::move(handler)});
+}
 
 void AlertController::PresentedBy(ViewController& /*presenter*/) {
     std::vector<std::string> titles;
@@ -15,31 +18,28 @@ void AlertController::PresentedBy(ViewController& /*presenter*/) {
     }
     shown_ = std::make_shared<AlertView>(title_, message_, std::nullopt, std::move(titles));
     const std::weak_ptr<AlertController> self = std::static_pointer_cast<AlertController>(shared_from_this());
-    shown_->Clicked.Add(
-        [self](std::int64_t index) {
-            if (auto alert = self.lock()) {
-                alert->TapAction(static_cast<std::size_t>(index));
-            }
-        },
-        this);
-    if (Backend::Has<AlertPresenter>()) {
-        shown_->Show();
-    }
+    shown_->Clicked.Add([self](std::int64_t index) {
+        if (const auto alert = self.lock()) {
+            alert->OnClicked(index);
+        }
+    });
+    shown_->Show();
 }
 
 void AlertController::TapAction(std::size_t index) {
-    if (index >= actions_.size()) {
-        throw Error("no action " + std::to_string(index) + " on the alert " + title_);
+    if (!shown_ || !shown_->IsVisible()) {
+        throw Error("the alert " + title_ + " is not on screen");
     }
-    // Keeps itself alive while the presenter lets go of it.
-    const auto self = shared_from_this();
-    if (shown_ && shown_->IsVisible()) {
-        shown_->Clicked.Remove(this);
-        shown_->TapButton(static_cast<std::int64_t>(index));
-    }
+    shown_->TapButton(static_cast<std::int64_t>(index));
+}
+
+void AlertController::OnClicked(std::int64_t index) {
+    // Kept alive while its handler runs: dismissing drops the presenter's reference.
+    const auto self = std::static_pointer_cast<AlertController>(shared_from_this());
+    const auto handler = actions_.at(static_cast<std::size_t>(index)).handler;
     DismissViewController(true);
-    if (actions_[index].handler) {
-        actions_[index].handler();
+    if (handler) {
+        handler();
     }
 }
 

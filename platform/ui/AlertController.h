@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,42 +11,42 @@
 
 namespace Platform {
 
-// An alert with actions, presented like any controller. Both backends show it through their alert
-// presenter (as an alert view whose button indexes are the action indexes), so the user's tap or a
-// test's TapAction runs the action's handler after the alert has been dismissed.
+// An alert with actions that a view controller presents. Once presented it shows as the backend's
+// native alert (one button per action, in order); a tap dismisses it and then runs that action's
+// handler, as the platform does.
 class AlertController : public ViewController {
 public:
-    static constexpr int kActionSheetStyle = 0;
-    static constexpr int kAlertStyle = 1;
-    static constexpr int kDefaultAction = 0;
-    static constexpr int kCancelAction = 1;
-
+    enum class Style { ActionSheet = 0, Alert = 1 };
+    enum class ActionStyle { Default = 0, Cancel = 1, Destructive = 2 };
     struct Action {
         std::string title;
-        int style = kDefaultAction;
+        ActionStyle style = ActionStyle::Default;
         std::function<void()> handler;
     };
 
-    AlertController(std::string title, std::string message, int preferredStyle);
+    AlertController(std::string title, std::string message, Style style);
+
+    void AddAction(std::string title, ActionStyle style, std::function<void()> handler = nullptr);
 
     const std::string& Title() const { return title_; }
     const std::string& Message() const { return message_; }
-    int PreferredStyle() const { return preferredStyle_; }
-    void AddAction(Action action) { actions_.push_back(std::move(action)); }
+    Style PreferredStyle() const { return style_; }
     const std::vector<Action>& Actions() const { return actions_; }
-    // The alert view the backend shows; null until presented.
+    // The native alert that shows it; null until presented.
     const std::shared_ptr<AlertView>& Shown() const { return shown_; }
 
-    // Dismisses the alert, then runs the action's handler.
+    // The user's tap on an action of the presented alert.
     void TapAction(std::size_t index);
 
 protected:
     void PresentedBy(ViewController& presenter) override;
 
 private:
+    void OnClicked(std::int64_t index);
+
     std::string title_;
     std::string message_;
-    int preferredStyle_;
+    Style style_;
     std::vector<Action> actions_;
     std::shared_ptr<AlertView> shown_;
 };

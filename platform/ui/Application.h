@@ -47,6 +47,9 @@ public:
     const std::shared_ptr<ApplicationDelegate>& Delegate() const { return delegate_; }
     void SetDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
 
+    // The platform's URL text of the application's own page in the Settings app.
+    static constexpr const char* kOpenSettingsUrlString = "app-settings:";
+
     // Hands the URL to the system (the backend's opener); every URL is remembered for tests.
     bool OpenUrl(const std::string& url);
     const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }

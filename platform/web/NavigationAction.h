@@ -14,6 +14,25 @@ enum class NavigationType : int {
     Other = -1,
 };
 
+// The platform's name of a navigation type ("LinkActivated", ..., "Other").
+constexpr const char* NavigationTypeName(NavigationType type) {
+    switch (type) {
+        case NavigationType::LinkActivated:
+            return "LinkActivated";
+        case NavigationType::FormSubmitted:
+            return "FormSubmitted";
+        case NavigationType::BackForward:
+            return "BackForward";
+        case NavigationType::Reload:
+            return "Reload";
+        case NavigationType::FormResubmitted:
+            return "FormResubmitted";
+        case NavigationType::Other:
+            break;
+    }
+    return "Other";
+}
+
 struct NavigationAction {
     UrlRequest request;
     NavigationType navigationType = NavigationType::Other;

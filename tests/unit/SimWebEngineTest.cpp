@@ -64,7 +64,7 @@ TEST_F(SimWebEngineTest, AllowedLoadGoesThroughStartCommitAndFinishOnTheLoop) {
     EXPECT_TRUE(webView->IsLoading());
     world.RunUntilIdle();
     EXPECT_EQ(delegate->calls,
-              (std::vector<std::string>{"decide -1 GET http://a.example/1", "start -",
+              (std::vector<std::string>{"decide -1 GET http://a.example/1", "start http://a.example/1",
                                         "commit http://a.example/1", "finish http://a.example/1"}));
     EXPECT_FALSE(webView->IsLoading());
     EXPECT_EQ(world.Web().JournalOf(*webView),
@@ -116,7 +116,7 @@ TEST_F(SimWebEngineTest, HeldPagesWaitForTheTest) {
     world.Web().Page("http://a.example/*").Ends(PageOutcome::HoldProvisional);
     webView->LoadRequest({.url = "http://a.example/slow"});
     world.RunUntilIdle();
-    EXPECT_EQ(delegate->calls.back(), "start -");
+    EXPECT_EQ(delegate->calls.back(), "start http://a.example/slow");
     EXPECT_TRUE(webView->IsLoading());
     world.Web().FinishLoad(*webView);
     EXPECT_EQ(delegate->calls.back(), "finish http://a.example/slow");

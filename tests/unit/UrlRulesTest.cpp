@@ -81,7 +81,8 @@ class ClassifyLinkTest : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(ClassifyLinkTest, GivesCodeAndFlagOnlyFalseForSystemLinks) {
     const LinkCase& c = GetParam();
-    bool indicator = !(c.code == kSystem);
+    // Starts from the opposite of the expected flag, so a classifier that never writes it fails.
+    bool indicator = c.code == kSystem;
     EXPECT_EQ(UrlRules::ClassifyLink(c.url, indicator), c.code) << c.url;
     EXPECT_EQ(indicator, c.code != kSystem) << c.url;
 }

@@ -176,10 +176,11 @@ std::vector<PortalLink> PortalLinks::PageRequests() const {
         AddIfText(links, returns, name);
     }
 
-    const std::string system = "Links for the system";
+    // Whole URLs the navigation itself hands to the system, before any URL rule is asked.
     for (const auto& [name, value] : ListEntries(texts_, "SystemLinks")) {
-        links.push_back({system, name, value});
+        links.push_back({"System links", name, value});
     }
+    const std::string system = "Links for the system";
     for (const auto& [name, value] : ListEntries(texts_, "ExternalHosts")) {
         const std::string host = HasScheme(value) ? value : "https://" + value;
         links.push_back(

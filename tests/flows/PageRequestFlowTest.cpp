@@ -1,0 +1,473 @@
+// Page requests on the simulation backend: the navigation decisions in their order, the request
+// handler's steps, the dispatcher's rows with the camera permission, and a randomised run of many
+// overlapping navigations in which every decision is answered exactly once.
+#include <map>
+#include <random>
+
+#include "notifications/PushRegistrationManager.h"
+#include "platform/foundation/TextUtil.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "services/UserDefaultsHelper.h"
+#include "tests/flows/PortalFlowFixture.h"
+#include "web/ActivityIndicator.h"
+#include "web/JsString.h"
+
+namespace {
+
+using namespace Tessrin::IOS;
+using Flows::PortalFlowFixture;
+using Platform::NavigationType;
+using Platform::Sim::PageOutcome;
+
+class PageRequestFlowTest : public PortalFlowFixture {
+protected:
+    // Clicks a link on the current page and lets every step run.
+    void Click(const std::string& url, NavigationType type = NavigationType::LinkActivated) {
+        world.Web().ClickLink(WebView(), url, type);
+        world.RunUntilIdle();
+    }
+    bool Cancelled(const std::string& url) { return JournalCount("cancel " + url) == 1; }
+    int Probes() {
+        const auto scripts = ScriptsEvaluated();
+        return static_cast<int>(std::count(scripts.begin(), scripts.end(), Texts::RequestProbeScript));
+    }
+    bool Allowed(const std::string& url) { return JournalCount("allow " + url) == 1; }
+};
+
+// --- Decisions.
+
+TEST_F(PageRequestFlowTest, DecisionsFollowTheirOrderAndTheFirstMatchWins) {
+    Launch();
+    struct Row {
+        std::string url;
+        bool allowed;
+        bool probed;  // went through the request handler
+        const char* why;
+    };
+    const std::vector<Row> rows = {
+        {"tessrin://scancode", false, true, "scan request"},
+        {Portal("handover/scanbatch:a:b"), false, true, "scan wins over the hand-over page"},
+        {Texts::SystemLinkText1, false, false, "system link, whole URL"},
+        {Texts::SystemLinkText1 + "?x", true, false, "only contains a system link"},
+        {Portal("documents/download/7?kind=pdf"), false, true, "document request"},
+        {Portal("documents/download/7"), true, false, "document text without the kind"},
+        {Portal("legacy/page"), false, true,
+         "portal redirect (its replacement page starts through the handler)"},
+        {Portal("orders/1"), true, false, "anything else"},
+    };
+    for (const auto& row : rows) {
+        const int probesBefore = Probes();
+        const auto journalBefore = world.Web().Journal().size();
+        world.Web().ClickLink(WebView(), row.url);
+        world.RunUntilIdle();
+        const auto after = world.Web().Journal();
+        const bool allowed =
+            std::find(after.begin() + journalBefore, after.end(), "allow " + row.url) != after.end();
+        const bool cancelled =
+            std::find(after.begin() + journalBefore, after.end(), "cancel " + row.url) != after.end();
+        EXPECT_EQ(allowed, row.allowed) << row.why;
+        EXPECT_NE(allowed, cancelled) << row.why << ": answered once, one way";
+        if (!row.allowed) {
+            EXPECT_EQ(Probes() > probesBefore, row.probed) << row.why;
+        }
+    }
+    EXPECT_EQ(world.App().OpenedUrls(), std::vector<std::string>{Texts::SystemLinkText1});
+    // The redirect loaded the portal page instead.
+    EXPECT_EQ(JournalCount("load " + Portal(Texts::PortalRedirectPath)), 1);
+}
+
+TEST_F(PageRequestFlowTest, AScanRequestIsCancelledOnlyAfterTheHandlerHasFinished) {
+    Launch();
+    world.Web().Page(Portal("home")).Answer(Texts::RequestProbeScript, "complete");
+    Camera().SetAuthorizationStatus(Platform::CameraAuthorization::kAuthorized);
+    world.Web().ClickLink(WebView(), "tessrin://scancode");
+    // The probe is still on its way: no answer yet.
+    EXPECT_EQ(JournalCount("cancel tessrin://scancode"), 0);
+    world.RunUntilIdle();
+    EXPECT_TRUE(Cancelled("tessrin://scancode"));
+    EXPECT_EQ(Controller::ScanKind, Texts::ScanKindText1);
+    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+}
+
+TEST_F(PageRequestFlowTest, AFailingDecisionIsCancelledOnceAndLogged) {
+    Launch();
+    world.Web().Fail(Texts::RequestProbeScript);
+    Click("tessrin://scancode");
+    EXPECT_TRUE(Cancelled("tessrin://scancode"));
+    EXPECT_EQ(ConsoleLinesStartingWith(Texts::DecideFailedLogPrefix), 1);
+    EXPECT_EQ(ConsoleLinesStartingWith("Navigation decision dropped"), 0);
+
+    // A hand-over page whose value script fails is cancelled too (fail closed), not loaded.
+    world.Web().Fail(Texts::HandOverValueScript);
+    Click(Portal("handover/x"));
+    EXPECT_TRUE(Cancelled(Portal("handover/x")));
+    EXPECT_EQ(ConsoleLinesStartingWith(Texts::DecideFailedLogPrefix), 2);
+}
+
+TEST_F(PageRequestFlowTest, TheHandOverPageOpensTheSecondaryBrowserWithThePageValue) {
+    Launch();
+    world.Web().Answer(Texts::HandOverValueScript, "v-42");
+    Click(Portal("handover/x"));
+    EXPECT_TRUE(Cancelled(Portal("handover/x")));
+    ASSERT_EQ(ConsoleLinesStartingWith("Secondary browser (mode 2"), 1);
+    EXPECT_NE(std::find_if(console.begin(), console.end(),
+                           [](const std::string& line) {
+                               return line.find("with a page value") != std::string::npos &&
+                                      line.find(AppDelegate::BaseUrl) != std::string::npos;
+                           }),
+              console.end());
+}
+
+TEST_F(PageRequestFlowTest, AReloadIsLoggedAndThenDecidedLikeAnyOtherNavigation) {
+    Launch();
+    world.Web().ReloadPage(WebView());
+    world.RunUntilIdle();
+    EXPECT_EQ(ConsoleLinesStartingWith(Texts::ReloadLogText), 1);
+    EXPECT_EQ(JournalCount("allow " + *WebView().Url()), 2);
+}
+
+TEST_F(PageRequestFlowTest, ANewWindowRequestIsAllowedAndLoadsOnceInTheSameWebView) {
+    Launch();
+    const std::string target = Portal("messages/3");
+    const auto created = world.Web().RequestNewWindow(WebView(), target);
+    world.RunUntilIdle();
+    EXPECT_EQ(created, nullptr);
+    EXPECT_EQ(JournalCount("load " + target), 1);
+    EXPECT_EQ(WebView().Url(), target);
+}
+
+TEST_F(PageRequestFlowTest, AStartTheHandlerRejectsIsStoppedAndShowsNoIndicator) {
+    Launch();
+    Controls::ActivityIndicator::Hide(true);
+    world.RunUntilIdle();
+    const std::string callback = Texts::PageCallbackUrlPrefix + "done";
+    Click(callback);
+    EXPECT_TRUE(Allowed(callback));
+    EXPECT_EQ(JournalCount("stop"), 1);
+    EXPECT_EQ(Controls::ActivityIndicator::ShowCount, 0);
+    EXPECT_TRUE(Evaluated(Texts::PageCallbackScriptPrefix + JsString::Literal(callback) +
+                          Texts::PageCallbackScriptSuffix));
+}
+
+TEST_F(PageRequestFlowTest, FailedNavigationsLeaveTheIndicatorHidden) {
+    Launch();
+    for (const auto outcome : {PageOutcome::FailProvisional, PageOutcome::FailCommitted}) {
+        const std::string url = Portal(outcome == PageOutcome::FailProvisional ? "orders/p" : "orders/c");
+        world.Web().Page(url).Ends(outcome);
+        Controls::ActivityIndicator::Show();
+        Click(url);
+        EXPECT_EQ(Controls::ActivityIndicator::ShowCount, 0);
+    }
+}
+
+TEST_F(PageRequestFlowTest, AlertAndConfirmPanelsBecomeNativeAlerts) {
+    Launch();
+    const auto alert = world.Web().RunAlert(WebView(), "Saved");
+    // The page goes on as soon as the alert is on screen.
+    EXPECT_TRUE(alert->completed);
+    ASSERT_EQ(world.Alerts().Visible().size(), 1u);
+    EXPECT_EQ(world.Alerts().Visible()[0]->Message(), "Saved");
+    world.Alerts().Visible()[0]->TapButton(0);
+
+    for (const auto& [button, expected] : std::map<int, bool>{{0, true}, {1, false}}) {
+        const auto confirm = world.Web().RunConfirm(WebView(), "Delete?");
+        EXPECT_FALSE(confirm->completed);
+        auto shown = world.Alerts().Visible();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->ButtonTitles(),
+                  (std::vector<std::string>{Texts::AlertOkTitle, Texts::ScanCloseTitle}));
+        shown[0]->TapButton(button);
+        EXPECT_EQ(confirm->confirmed, expected);
+        EXPECT_EQ(Container().PresentedViewController(), nullptr);
+    }
+}
+
+// --- The request handler.
+
+TEST_F(PageRequestFlowTest, SecondaryBrowserAndDocumentRequestsEndTheHandlerWithFalse) {
+    Launch();
+    struct Row {
+        std::string url;
+        std::string consolePrefix;
+    };
+    const std::vector<Row> rows = {
+        {Portal("BROWSE/x") + Texts::DocumentModeUrlText, "Secondary browser (mode 3"},
+        {Portal("viewer/doc"), "Secondary browser (mode 1"},
+        {Portal("redirect/out"), "Secondary browser (mode 0"},
+        {"data:application/pdf;base64,AAAA", "Document viewer would show"},
+    };
+    for (const auto& row : rows) {
+        Controller::ScanKind = "unchanged";
+        EXPECT_FALSE(Handle(row.url)) << row.url;
+        EXPECT_EQ(ConsoleLinesStartingWith(row.consolePrefix), 1) << row.url;
+        EXPECT_EQ(Controller::ScanKind, "unchanged") << "no later step ran for " << row.url;
+    }
+    // Only at the start is it a data URL.
+    EXPECT_TRUE(Handle(Portal("orders/?x=data:1")));
+    EXPECT_EQ(ConsoleLinesStartingWith("Document viewer would show"), 1);
+}
+
+TEST_F(PageRequestFlowTest, TheLastPageIsRestoredOncePerController) {
+    Launch();
+    world.Defaults().SetString(Texts::LastPageKey, Portal("orders/7"));
+    AppDelegate::PendingUrl = "";
+    EXPECT_TRUE(Handle(Portal("restore-last")));
+    EXPECT_EQ(AppDelegate::PendingUrl, Portal("orders/7"));
+    EXPECT_TRUE(Container().LastPageRestored);
+    AppDelegate::PendingUrl = "";
+    Handle(Portal("restore-last"));
+    EXPECT_EQ(AppDelegate::PendingUrl, "") << "the second request is not a restore";
+}
+
+TEST_F(PageRequestFlowTest, TheOfflinePageIsLeftOnlyWhenConnected) {
+    Launch();
+    Click(Portal("orders/1"));
+    Click(Portal("orders/2"));
+    Controller::IsConnected = false;
+    EXPECT_TRUE(Handle("file:///app/offline.html"));
+    EXPECT_EQ(WebView().Url(), Portal("orders/2"));
+    Controller::IsConnected = true;
+    EXPECT_TRUE(Handle("file:///app/offline.html"));
+    EXPECT_GE(JournalCount("decide 2 " + Portal("orders/1")), 1);
+    EXPECT_EQ(WebView().Url(), Portal("orders/1"));
+}
+
+TEST_F(PageRequestFlowTest, SignOutPagesClearTheStoredValuesAndVerificationPagesKeepTheLaunchImage) {
+    Launch();
+    auto& defaults = world.Defaults();
+    for (const auto* key :
+         {&PushRegistrationManager::StartModeKey(), &PushRegistrationManager::EncryptedValueKey(),
+          &PushRegistrationManager::SecondValueKey()}) {
+        defaults.SetString(*key, "x");
+    }
+    Handle(Portal(Texts::PagePathF));
+    for (const auto* key :
+         {&PushRegistrationManager::StartModeKey(), &PushRegistrationManager::EncryptedValueKey(),
+          &PushRegistrationManager::SecondValueKey()}) {
+        EXPECT_EQ(UserDefaultsHelper::GetString(*key), "") << *key;
+    }
+
+    UserDefaultsHelper::SaveString("stored", PushRegistrationManager::EncryptedValueKey());
+    Controller::LaunchOverlay->SetHidden(true);
+    Handle(Portal(Texts::PagePathC), NavigationType::BackForward);
+    EXPECT_FALSE(Controller::LaunchOverlay->Hidden());
+}
+
+TEST_F(PageRequestFlowTest, ScanMarkersSetTheScanStateOnlyForLinksAndOther) {
+    Launch();
+    struct Row {
+        std::string url;
+        NavigationType type;
+        std::string kind;
+        std::string parameter;
+        std::string segment;
+    };
+    const std::vector<Row> rows = {
+        {"tessrin:SCANBATCH:field7", NavigationType::LinkActivated, Texts::ScanKindText2, "field7", "seg0"},
+        {"tessrin:scanbatch", NavigationType::Other, Texts::ScanKindText2, "", "seg0"},
+        {"tessrin://scancode", NavigationType::LinkActivated, Texts::ScanKindText1, "keep", "seg0"},
+        {"tessrin://scan/scanfield-name", NavigationType::LinkActivated, Texts::ScanKindText3, "keep",
+         "scanfield-name"},
+        {Portal("orders/1"), NavigationType::LinkActivated, "", "keep", ""},
+        {"tessrin://scancode", NavigationType::BackForward, "before", "keep", "seg0"},
+        {"tessrin://scancode", NavigationType::Reload, "before", "keep", "seg0"},
+        {"tessrin://scancode", NavigationType::FormSubmitted, "before", "keep", "seg0"},
+    };
+    for (const auto& row : rows) {
+        Controller::ScanKind = "before";
+        Container().ScanParameter = "keep";
+        Container().ScanPathSegment = "seg0";
+        Handle(row.url, row.type);
+        EXPECT_EQ(Controller::ScanKind, row.kind) << row.url;
+        EXPECT_EQ(Container().ScanParameter, row.parameter) << row.url;
+        EXPECT_EQ(Container().ScanPathSegment, row.segment) << row.url;
+    }
+}
+
+TEST_F(PageRequestFlowTest, WhileTheOfflinePageShowsALinkLoadsTheStartPageInstead) {
+    Launch();
+    Controller::OfflinePageShown = 1;
+    const auto loads = WebView().Loads().size();
+    EXPECT_TRUE(Handle("tessrin://scancode"));
+    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 0);
+    EXPECT_GT(WebView().Loads().size(), loads);
+}
+
+TEST_F(PageRequestFlowTest, AReadyPageIsRevealedAndTheNextRequestOnlyClearsTheReveal) {
+    Launch();
+    Controller::LaunchOverlay->SetHidden(false);
+    Container().OverlayRevealed = false;
+    Handle(Portal("home"));
+    EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
+    EXPECT_TRUE(Container().OverlayRevealed);
+    Controller::LaunchOverlay->SetHidden(false);
+    Handle(Portal("home"));
+    EXPECT_FALSE(Container().OverlayRevealed);
+    EXPECT_FALSE(Controller::LaunchOverlay->Hidden()) << "the reveal test was skipped";
+}
+
+TEST_F(PageRequestFlowTest, AHandlerWhosePageGivesNoProbeValueFails) {
+    Launch();
+    world.Web().Answer(Texts::RequestProbeScript, std::nullopt);
+    const auto task = Container().HandlePageRequestAsync(WebView(), {.url = Portal("orders/1")}, 0);
+    world.RunUntilIdle();
+    EXPECT_TRUE(task.IsFaulted());
+}
+
+// --- The dispatcher.
+
+TEST_F(PageRequestFlowTest, DispatcherRowsSetHandledAndActOnTheCode) {
+    Launch();
+    Camera().SetAuthorizationStatus(Platform::CameraAuthorization::kAuthorized);
+    struct Row {
+        std::string url;
+        bool handled;
+    };
+    const std::vector<Row> rows = {
+        {Portal("x#return-a"), true},
+        {Portal("scan/return-b"), true},
+        {"tessrin://scancode", false},
+        {Portal("reports/export?y=1"), false},
+        {"https://maps.example/route", false},
+        {Portal("keepalive"), true},
+        {"not a url", true},
+    };
+    for (const auto& row : rows) {
+        bool handled = true;
+        bool indicator = true;
+        Controller::RequestUrl = row.url;
+        Container().DispatchPageRequest(WebView(), handled, indicator,
+                                        Platform::TextUtil::ToLowerAscii(row.url));
+        EXPECT_EQ(handled, row.handled) << row.url;
+    }
+    EXPECT_EQ(Controller::ScanResultUrl, "") << "the B marker cleared the A result";
+    EXPECT_EQ(Controller::ScanResultFallbackUrl, AppDelegate::BaseUrl + Texts::ReturnPagePathB);
+    EXPECT_EQ(world.App().OpenedUrls(), std::vector<std::string>{"https://maps.example/route"});
+    EXPECT_EQ(ConsoleLinesStartingWith("Download would start"), 1);
+    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+
+    bool handled = true;
+    bool indicator = true;
+    Container().DispatchPageRequest(WebView(), handled, indicator, Portal("x#return-a"));
+    EXPECT_EQ(Controller::ScanResultUrl, AppDelegate::BaseUrl + Texts::ReturnPagePathA);
+    EXPECT_EQ(Controller::ScanResultFallbackUrl, "");
+}
+
+TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenScanAlertAndNothing) {
+    Launch();
+    using Camera_ = Platform::CameraAuthorization;
+    auto dispatchScan = [&] {
+        bool handled = true;
+        bool indicator = true;
+        Controller::RequestUrl = "tessrin://scancode";
+        Container().DispatchPageRequest(WebView(), handled, indicator, "tessrin://scancode");
+        world.RunUntilIdle();
+    };
+    Camera().SetAuthorizationStatus(Camera_::kRestricted);
+    dispatchScan();
+    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 0);
+    EXPECT_TRUE(world.Alerts().Visible().empty()) << "a restricted camera gets no message";
+
+    Camera().SetAuthorizationStatus(Camera_::kNotDetermined);
+    dispatchScan();
+    // The main loop went on while the user was asked: nothing blocked it.
+    EXPECT_EQ(Camera().OpenRequests(), 1u);
+    Camera().AnswerRequests(true);
+    world.RunUntilIdle();
+    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+    EXPECT_TRUE(world.Alerts().Visible().empty());
+
+    Camera().SetAuthorizationStatus(Camera_::kNotDetermined);
+    dispatchScan();
+    Camera().AnswerRequests(false);
+    world.RunUntilIdle();
+    ASSERT_EQ(world.Alerts().Visible().size(), 1u);
+    EXPECT_EQ(world.Alerts().Visible()[0]->Title(), Texts::CameraAccessAlertTitle);
+    world.Alerts().Visible()[0]->TapButton(0);
+    world.RunUntilIdle();
+    EXPECT_TRUE(world.App().OpenedUrls().empty());
+
+    dispatchScan();  // now denied
+    ASSERT_EQ(world.Alerts().Visible().size(), 1u);
+    world.Alerts().Visible()[0]->TapButton(1);
+    world.RunUntilIdle();
+    EXPECT_EQ(world.App().OpenedUrls(),
+              std::vector<std::string>{Platform::Application::kOpenSettingsUrlString});
+    EXPECT_TRUE(HasEvent(Texts::ScanEventName, Texts::CameraAccessAlertValue));
+    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+}
+
+TEST_F(PageRequestFlowTest, ThePermissionAlertUsesItsOwnTexts) {
+    Launch();
+    Platform::Spawn(Container().ShowPermissionAlert());
+    ASSERT_EQ(world.Alerts().Visible().size(), 1u);
+    EXPECT_EQ(world.Alerts().Visible()[0]->Title(), Texts::PermissionAlertTitle);
+    EXPECT_TRUE(HasEvent(Texts::PermissionAlertEvent, Texts::PermissionAlertValue));
+}
+
+// --- Every decision answered exactly once.
+
+TEST_F(PageRequestFlowTest, ThousandsOfOverlappingNavigationsAreEachAnsweredExactlyOnce) {
+    Launch();
+    Camera().SetAuthorizationStatus(Platform::CameraAuthorization::kDenied);
+    world.Web().Answer(Texts::HandOverValueScript, "v");
+    std::mt19937 random(20261217);
+    const std::vector<std::string> urls = {
+        "tessrin://scancode",
+        Portal("orders/1"),
+        Portal("documents/download/a.pdf?kind=pdf"),
+        Texts::SystemLinkText2,
+        Portal("legacy/x"),
+        Portal("handover/1"),
+        Portal("home"),
+        Texts::PageCallbackUrlPrefix + "v",
+        Portal("browse/x"),
+        "tessrin:scanbatch:a:b",
+        Portal("restore-last"),
+        "https://maps.example/a",
+    };
+    const std::vector<NavigationType> types = {NavigationType::LinkActivated,   NavigationType::FormSubmitted,
+                                               NavigationType::BackForward,     NavigationType::Reload,
+                                               NavigationType::FormResubmitted, NavigationType::Other};
+    for (int i = 0; i < 3000; ++i) {
+        const auto& url = urls[random() % urls.size()];
+        switch (random() % 4) {
+            case 0:
+                world.Web().SwipeBack(WebView());
+                break;
+            case 1:
+                world.Web().SubmitForm(WebView(), url, "a=1");
+                break;
+            case 2:
+                (void)world.Web().RequestNewWindow(WebView(), url);
+                break;
+            default:
+                world.Web().ClickLink(WebView(), url, types[random() % types.size()]);
+                break;
+        }
+        // Only now and then does the loop run, so probes and pages overlap with later navigations.
+        if (random() % 3 == 0) {
+            world.RunUntilIdle();
+        }
+        while (!world.Alerts().Visible().empty()) {
+            world.Alerts().Visible()[0]->TapButton(0);
+        }
+    }
+    world.RunUntilIdle();
+    int decisions = 0;
+    int answers = 0;
+    const auto startsWith = [](const std::string& entry, const char* prefix) {
+        return entry.rfind(prefix, 0) == 0;
+    };
+    for (const auto& entry : world.Web().Journal()) {
+        decisions += startsWith(entry, "decide") ? 1 : 0;
+        answers += startsWith(entry, "allow") || startsWith(entry, "cancel") ? 1 : 0;
+    }
+    EXPECT_GT(decisions, 3000);
+    EXPECT_EQ(answers, decisions);
+    EXPECT_EQ(ConsoleLinesStartingWith("Navigation decision dropped"), 0);
+}
+
+}  // namespace
