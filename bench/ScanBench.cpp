@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Ratio.h"
 #include "platform/media/CodeReader.h"
 
 namespace {
@@ -133,3 +134,15 @@ BENCHMARK(LibraryReader)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Zbarimg)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* picture : {"0", "1", "2"}) {
+        reporter.PrintRatio(std::string("scan_decode_") + picture, std::string("AppPath/") + picture,
+                            std::string("LibraryReader/") + picture);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

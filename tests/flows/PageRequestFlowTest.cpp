@@ -9,10 +9,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "services/UserDefaultsHelper.h"
 #include "tests/flows/PortalFlowFixture.h"
 #include "web/ActivityIndicator.h"
+#include "web/ChildBrowser.h"
 #include "web/JsString.h"
+#include "web/MediaCredentialViewer.h"
 
 namespace {
 
@@ -20,6 +23,8 @@ using namespace Tessrin::IOS;
 using Flows::PortalFlowFixture;
 using Platform::NavigationType;
 using Platform::Sim::PageOutcome;
+using Tessrin::IOS::Views::ChildBrowser;
+using Tessrin::IOS::Views::MediaCredentialViewer;
 
 class PageRequestFlowTest : public PortalFlowFixture {
 protected:
@@ -34,6 +39,40 @@ protected:
         return static_cast<int>(std::count(scripts.begin(), scripts.end(), Texts::RequestProbeScript));
     }
     bool Allowed(const std::string& url) { return JournalCount("allow " + url) == 1; }
+    // Scans the dispatcher started, whether the engine came up or reported its failure.
+    int ScansStarted() {
+        const auto& events = world.Analytics().Events();
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [](const auto& event) {
+            if (event.name == Texts::ScanStartEventName) {
+                return true;
+            }
+            return event.name == Texts::ErrorEvent && event.parameters &&
+                   event.parameters->count(Texts::ErrorParameter) &&
+                   event.parameters->at(Texts::ErrorParameter).rfind(Texts::ScanStartErrorPrefix, 0) == 0;
+        }));
+    }
+    // The secondary browser on screen over the container (inside a navigation controller in document mode).
+    std::shared_ptr<ChildBrowser> PresentedBrowser() {
+        const auto presented = Container().PresentedViewController();
+        if (const auto browser = std::dynamic_pointer_cast<ChildBrowser>(presented)) {
+            return browser;
+        }
+        if (const auto navigation = std::dynamic_pointer_cast<Platform::NavigationController>(presented)) {
+            return std::dynamic_pointer_cast<ChildBrowser>(navigation->TopViewController());
+        }
+        return nullptr;
+    }
+    void CloseBrowser() {
+        if (Container().PresentedViewController()) {
+            Container().DismissViewController(false);
+            world.RunUntilIdle();
+        }
+    }
+    bool ViewerShown() {
+        const auto navigation = Container().GetNavigationController();
+        return navigation &&
+               std::dynamic_pointer_cast<MediaCredentialViewer>(navigation->TopViewController());
+    }
 };
 
 // --- Decisions.
@@ -88,7 +127,7 @@ TEST_F(PageRequestFlowTest, AScanRequestIsCancelledOnlyAfterTheHandlerHasFinishe
     world.RunUntilIdle();
     EXPECT_TRUE(Cancelled("tessrin://scancode"));
     EXPECT_EQ(Controller::ScanKind, Texts::ScanKindText1);
-    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+    EXPECT_EQ(ScansStarted(), 1);
 }
 
 TEST_F(PageRequestFlowTest, AFailingDecisionIsCancelledOnceAndLogged) {
@@ -111,13 +150,11 @@ TEST_F(PageRequestFlowTest, TheHandOverPageOpensTheSecondaryBrowserWithThePageVa
     world.Web().Answer(Texts::HandOverValueScript, "v-42");
     Click(Portal("handover/x"));
     EXPECT_TRUE(Cancelled(Portal("handover/x")));
-    ASSERT_EQ(ConsoleLinesStartingWith("Secondary browser (mode 2"), 1);
-    EXPECT_NE(std::find_if(console.begin(), console.end(),
-                           [](const std::string& line) {
-                               return line.find("with a page value") != std::string::npos &&
-                                      line.find(AppDelegate::BaseUrl) != std::string::npos;
-                           }),
-              console.end());
+    const auto browser = PresentedBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Mode, ChildBrowser::kHandOverMode);
+    EXPECT_EQ(browser->StartUrl, AppDelegate::BaseUrl);
+    EXPECT_EQ(browser->PageValue, "v-42");
 }
 
 TEST_F(PageRequestFlowTest, AReloadIsLoggedAndThenDecidedLikeAnyOtherNavigation) {
@@ -190,23 +227,33 @@ TEST_F(PageRequestFlowTest, SecondaryBrowserAndDocumentRequestsEndTheHandlerWith
     Launch();
     struct Row {
         std::string url;
-        std::string consolePrefix;
+        int mode;  // -1: the document viewer
     };
     const std::vector<Row> rows = {
-        {Portal("BROWSE/x") + Texts::DocumentModeUrlText, "Secondary browser (mode 3"},
-        {Portal("viewer/doc"), "Secondary browser (mode 1"},
-        {Portal("redirect/out"), "Secondary browser (mode 0"},
-        {"data:application/pdf;base64,AAAA", "Document viewer would show"},
+        {Portal("BROWSE/x") + Texts::DocumentModeUrlText, ChildBrowser::kPlainMode},
+        {Portal("viewer/doc"), ChildBrowser::kDocumentMode},
+        {Portal("redirect/out"), ChildBrowser::kRedirectMode},
+        {"data:application/pdf;base64,AAAA", -1},
     };
     for (const auto& row : rows) {
         Controller::ScanKind = "unchanged";
         EXPECT_FALSE(Handle(row.url)) << row.url;
-        EXPECT_EQ(ConsoleLinesStartingWith(row.consolePrefix), 1) << row.url;
+        if (row.mode < 0) {
+            EXPECT_TRUE(ViewerShown()) << row.url;
+        } else {
+            const auto browser = PresentedBrowser();
+            ASSERT_NE(browser, nullptr) << row.url;
+            EXPECT_EQ(browser->Mode, row.mode) << row.url;
+            EXPECT_EQ(browser->StartUrl, row.url);
+            CloseBrowser();
+        }
         EXPECT_EQ(Controller::ScanKind, "unchanged") << "no later step ran for " << row.url;
     }
+    Container().GetNavigationController()->PopViewController(false);
+    world.RunUntilIdle();
     // Only at the start is it a data URL.
     EXPECT_TRUE(Handle(Portal("orders/?x=data:1")));
-    EXPECT_EQ(ConsoleLinesStartingWith("Document viewer would show"), 1);
+    EXPECT_FALSE(ViewerShown());
 }
 
 TEST_F(PageRequestFlowTest, TheLastPageIsRestoredOncePerController) {
@@ -291,7 +338,7 @@ TEST_F(PageRequestFlowTest, WhileTheOfflinePageShowsALinkLoadsTheStartPageInstea
     Controller::OfflinePageShown = 1;
     const auto loads = WebView().Loads().size();
     EXPECT_TRUE(Handle("tessrin://scancode"));
-    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 0);
+    EXPECT_EQ(ScansStarted(), 0);
     EXPECT_GT(WebView().Loads().size(), loads);
 }
 
@@ -345,8 +392,8 @@ TEST_F(PageRequestFlowTest, DispatcherRowsSetHandledAndActOnTheCode) {
     EXPECT_EQ(Controller::ScanResultUrl, "") << "the B marker cleared the A result";
     EXPECT_EQ(Controller::ScanResultFallbackUrl, AppDelegate::BaseUrl + Texts::ReturnPagePathB);
     EXPECT_EQ(world.App().OpenedUrls(), std::vector<std::string>{"https://maps.example/route"});
-    EXPECT_EQ(ConsoleLinesStartingWith("Download would start"), 1);
-    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+    EXPECT_NE(Controller::DownloadUrl.find("reports/export"), std::string::npos);
+    EXPECT_EQ(ScansStarted(), 1);
 
     bool handled = true;
     bool indicator = true;
@@ -367,7 +414,7 @@ TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenScanAlertAndNothing) {
     };
     Camera().SetAuthorizationStatus(Camera_::kRestricted);
     dispatchScan();
-    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 0);
+    EXPECT_EQ(ScansStarted(), 0);
     EXPECT_TRUE(world.Alerts().Visible().empty()) << "a restricted camera gets no message";
 
     Camera().SetAuthorizationStatus(Camera_::kNotDetermined);
@@ -376,7 +423,7 @@ TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenScanAlertAndNothing) {
     EXPECT_EQ(Camera().OpenRequests(), 1u);
     Camera().AnswerRequests(true);
     world.RunUntilIdle();
-    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+    EXPECT_EQ(ScansStarted(), 1);
     EXPECT_TRUE(world.Alerts().Visible().empty());
 
     Camera().SetAuthorizationStatus(Camera_::kNotDetermined);
@@ -396,7 +443,7 @@ TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenScanAlertAndNothing) {
     EXPECT_EQ(world.App().OpenedUrls(),
               std::vector<std::string>{Platform::Application::kOpenSettingsUrlString});
     EXPECT_TRUE(HasEvent(Texts::ScanEventName, Texts::CameraAccessAlertValue));
-    EXPECT_EQ(ConsoleLinesStartingWith("Scan would start"), 1);
+    EXPECT_EQ(ScansStarted(), 1);
 }
 
 TEST_F(PageRequestFlowTest, ThePermissionAlertUsesItsOwnTexts) {

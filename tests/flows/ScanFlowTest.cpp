@@ -351,7 +351,12 @@ TEST_P(HandBackTest, RuleDeliversTheValue) {
     if (!c.script.empty()) {
         EXPECT_TRUE(Evaluated(c.script)) << Scripts().back();
     } else {
-        EXPECT_EQ(Scripts().size(), scripts);
+        // Only the page's own navigation may evaluate (the request handler's probe of a loaded URL).
+        const auto after = Scripts();
+        for (auto script = after.begin() + static_cast<std::ptrdiff_t>(scripts); script != after.end();
+             ++script) {
+            EXPECT_EQ(*script, Texts::RequestProbeScript);
+        }
     }
     if (!c.load.empty()) {
         ASSERT_GT(LoadCount(), loads);

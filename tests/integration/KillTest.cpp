@@ -2,6 +2,7 @@
 // preferences read back whole with every acknowledged save, no temporary file stays behind once the
 // store loads, and every line of the log is an entry or the torn piece of one, never a mix.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,12 @@ TEST(KillTest, PreferencesAndLogSurviveKillsAtRandomMoments) {
             RunChild(preferences, log, pipeFds[1]);
         }
         ::close(pipeFds[1]);
+        if (lastSave == 0) {
+            // On a slow or busy machine a child may never get to its first save before the kill: let one
+            // child reach it, so the later checks have an acknowledged save to hold on to.
+            pollfd ready{pipeFds[0], POLLIN, 0};
+            (void)::poll(&ready, 1, 5000);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(lifetime(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
