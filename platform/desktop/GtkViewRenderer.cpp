@@ -14,13 +14,11 @@
 namespace Platform::Desktop {
 namespace {
 
-// Closing the window ends the application as the phone's termination does.
+// Closing the window ends the application as the phone's termination does; the application tells
+// its delegate once, however often the window is closed.
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
     GlibMainLoop::Guarded([] {
-        auto& application = Application::Shared();
-        if (const auto& delegate = application.Delegate()) {
-            delegate->WillTerminate(application);
-        }
+        Application::Shared().Terminate();
         MainLoop::Current().Quit();
     });
     return TRUE;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -385,11 +386,18 @@ protected:
                                       (root / "app-output.txt").string());
         ASSERT_TRUE(app->Started());
         // Up once its launch has reported the device token.
+        ASSERT_TRUE(WaitForLog(Tessrin::IOS::Texts::TokenReceivedValue)) << "the app did not start";
+    }
+
+    bool WaitForLog(const std::string& value) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Logged(Tessrin::IOS::Texts::TokenReceivedValue)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the app did not start";
+        while (!Logged(value)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        return true;
     }
 
     // A second invocation; its exit code is what the running app answered.
@@ -413,16 +421,96 @@ TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindo
     StartBus();
     StartApp({"--until-url", "/portal/app/linked"});
 
-    // A custom-scheme link is kept as the page to open next; one to another site is refused.
-    EXPECT_EQ(Send({"--open", "tessrin://open/app/stored?from=scheme"}), 0);
+    // A link with a scheme the app does not handle is refused.
     EXPECT_EQ(Send({"--open", "ftp://127.0.0.1/portal/app/linked"}), 2);
     // A portal link opens at once in the running window.
     EXPECT_EQ(Send({"--open", "http://127.0.0.1/portal/app/linked?from=link"}), 0);
 
     ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
-    EXPECT_TRUE(Logged("/portal/app/stored?from=scheme"));
     EXPECT_TRUE(Logged("/portal/app/linked?from=link"));
+}
+
+// A portal whose home and sign-in pages move on by themselves once the test says so: the home page to
+// the sign-in page, that page to the welcome page. Every page has the portal's colours.
+class SignInPortal {
+public:
+    SignInPortal() {
+        const auto page = [](const std::string& title, const std::string& moveOn) {
+            std::string html =
+                "<!DOCTYPE html><html><head><title>" + title +
+                "</title><style>body { background: #f4f7fa; } h1 { color: #0b5394; }</style></head>"
+                "<body><h1>" +
+                title + "</h1>";
+            if (!moveOn.empty()) {
+                html +=
+                    "<script>const poll = setInterval(() => fetch('/portal/__step').then(r => r.text())"
+                    ".then(step => { if (step === '" +
+                    moveOn + "') { clearInterval(poll); location.href = '/portal/" + moveOn +
+                    "'; } }), 100);</script>";
+            }
+            return html + "</body></html>";
+        };
+        Serve("/portal/", page("home", Tessrin::IOS::Texts::PagePathA));
+        Serve("/portal/" + Tessrin::IOS::Texts::PagePathA, page("sign in", "welcome"));
+        Serve("/portal/welcome", page("welcome", ""));
+        Serve("/portal/app/stored", page("stored", ""));
+        server.Routes().Get("/portal/__step", [this](const httplib::Request&, httplib::Response& response) {
+            const std::lock_guard lock(mutex);
+            response.set_content(step, "text/plain");
+        });
+        server.Start();
+    }
+
+    void MoveOnTo(const std::string& next) {
+        const std::lock_guard lock(mutex);
+        step = next;
+    }
+
+    bool Served(const std::string& path) {
+        for (const auto& seen : server.Requests()) {
+            if (seen.path == path) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    E2E::LoopbackServer server;
+
+private:
+    void Serve(const std::string& path, const std::string& html) {
+        server.Routes().Get(path, [html](const httplib::Request&, httplib::Response& response) {
+            response.set_content(html, "text/html");
+        });
+    }
+
+    std::mutex mutex;
+    std::string step;
+};
+
+// A custom-scheme link is kept as the page to open next; the running app opens it after the next
+// sign-in page, on the page that follows.
+TEST_F(AppSingleInstanceTest, CustomSchemeLinkOpensInTheRunningWindowAfterTheNextSignIn) {
+    SignInPortal signIn;
+    {
+        std::ofstream texts(TextsFile());
+        texts << nlohmann::json{{"BaseUrlEnvironment0", signIn.server.Url("/portal/")}};
+    }
+    StartBus();
+    StartApp({"--until-url", "/portal/app/stored"});
+
+    ASSERT_EQ(Send({"--open", "tessrin://open/app/stored?from=scheme"}), 0);
+    EXPECT_TRUE(WaitForLog(signIn.server.Url("/portal/app/stored?from=scheme"))) << "no link event";
+    EXPECT_FALSE(signIn.Served("/portal/app/stored")) << "the link was loaded before the sign-in";
+
+    signIn.MoveOnTo(Tessrin::IOS::Texts::PagePathA);
+    ASSERT_TRUE(WaitForLog(Tessrin::IOS::Texts::PageTestEventValue)) << "the sign-in page was not checked";
+    signIn.MoveOnTo("welcome");
+
+    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
+    EXPECT_TRUE(signIn.Served("/portal/welcome"));
+    EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
 }
 
 TEST_F(AppSingleInstanceTest, NotificationGivenToASecondInvocationShowsItsAlert) {

@@ -1,5 +1,6 @@
 // The desktop backend's main loop, workers, window, alerts and services.
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <fstream>
@@ -10,12 +11,14 @@
 
 #include "platform/core/MainLoop.h"
 #include "platform/desktop/GtkAlertPresenter.h"
+#include "platform/desktop/GtkViewRenderer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ConnectivityService.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/UserNotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "tests/e2e/DesktopFixture.h"
@@ -192,6 +195,33 @@ TEST_F(DesktopBackendTest, WindowShowsTheViewTreeAndSavesAPicture) {
     EXPECT_EQ(width, 375);
     EXPECT_EQ(height, 667);
     Application::Shared().SetKeyWindow(nullptr);
+}
+
+class TerminationCounter final : public ApplicationDelegate {
+public:
+    void WillTerminate(Application& /*application*/) override { ++terminations; }
+    int terminations = 0;
+};
+
+TEST_F(DesktopBackendTest, ClosingTheWindowTerminatesTheApplicationOnce) {
+    const auto delegate = std::make_shared<TerminationCounter>();
+    Application::Shared().SetDelegate(delegate);
+    Desktop::GtkViewRenderer renderer("Tessrin", Size{375, 667}, false);
+    const auto close = [&renderer] {
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(renderer.Toplevel(), "delete-event", event, &handled);
+        gdk_event_free(event);
+        return handled;
+    };
+
+    EXPECT_TRUE(close()) << "the window was destroyed under the application";
+    EXPECT_TRUE(close());
+    EXPECT_EQ(delegate->terminations, 1);
+    // The application itself counts as terminated: its own termination does not tell the delegate again.
+    Application::Shared().Terminate();
+    EXPECT_EQ(delegate->terminations, 1);
+    Application::Shared().SetDelegate(nullptr);
 }
 
 }  // namespace
