@@ -271,6 +271,33 @@ private:
     int exitCode_;
 };
 
+// For scripts and tests: presses a button of each alert whose message contains the text, as a user
+// would, once it is open.
+class AlertAnswerer {
+public:
+    AlertAnswerer(Platform::Desktop::DesktopBackend& backend, std::string text, std::int64_t button)
+        : backend_(backend), text_(std::move(text)), button_(button) {
+        poll_ = backend_.Loop().StartRepeating(std::chrono::milliseconds(100), [this] { Check(); });
+    }
+    ~AlertAnswerer() { poll_->Invalidate(); }
+    AlertAnswerer(const AlertAnswerer&) = delete;
+    AlertAnswerer& operator=(const AlertAnswerer&) = delete;
+
+private:
+    void Check() {
+        for (const auto& alert : backend_.Alerts().Open()) {
+            if (alert->Message().find(text_) != std::string::npos) {
+                backend_.Alerts().Answer(*alert, button_);
+            }
+        }
+    }
+
+    Platform::Desktop::DesktopBackend& backend_;
+    std::string text_;
+    std::int64_t button_;
+    std::shared_ptr<Platform::Timer> poll_;
+};
+
 // With a session bus, one instance per user: a later invocation hands its link or notification to the
 // running one and ends with its answer.
 std::optional<int> ForwardToRunningInstance(std::unique_ptr<Platform::Desktop::GtkSingleInstance>& single,
@@ -314,6 +341,11 @@ int RunDesktop(int argc, char** argv) {
             backend, std::chrono::seconds(std::stoi(seconds)),
             RunWatch::Goal{OptionValue(argc, argv, "--until-url"), OptionValue(argc, argv, "--until-alert"),
                            OptionValue(argc, argv, "--until-screenshot")});
+    }
+    std::unique_ptr<AlertAnswerer> answerer;
+    if (const std::string text = OptionValue(argc, argv, "--answer-alert"); !text.empty()) {
+        const std::string button = OptionValue(argc, argv, "--answer-button");
+        answerer = std::make_unique<AlertAnswerer>(backend, text, button.empty() ? 0 : std::stoll(button));
     }
     const int result = Tessrin::IOS::Program::Main(argc, argv);
     if (run && run->ExitCode() != 0) {

@@ -20,6 +20,7 @@
 #include "shell/AppDelegate.h"
 #include "web/ActivityIndicator.h"
 #include "web/ContainerColors.h"
+#include "web/SharedPage.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -36,13 +37,6 @@ constexpr double kPlainRequestTimeoutSeconds = 60;
 
 void ReportError(const std::string& message) {
     AnalyticsManager::Instance().LogError(message);
-}
-
-Platform::WebView& RequireWebView() {
-    if (!TessrinWkController::SharedWebView) {
-        throw Platform::Error("the shared web view does not exist");
-    }
-    return *TessrinWkController::SharedWebView;
 }
 
 Platform::ImageView& RequireLaunchOverlay() {
@@ -115,7 +109,7 @@ void TessrinWkController::EnsureWebView() {
 void TessrinWkController::LoadUrl(const std::string& url) {
     try {
         const std::string target = NeedsEncoding(url) ? EncodeForLoad(url) : url;
-        auto& webView = RequireWebView();
+        auto& webView = SharedPage::RequireWebView();
         const std::string startPage = UrlRules::StartPageUrl(AppDelegate::BaseUrl);
         if (ToLowerAscii(target) == ToLowerAscii(startPage)) {
             // Built from the canonical start page, whatever the letter case of the argument.
@@ -169,7 +163,7 @@ void TessrinWkController::ShowOfflinePage() {
     const std::string path = Platform::Bundle::Main().ResourcePath() + "/" + Texts::OfflinePageFileName;
     const std::string fileUrl =
         "file://" + Platform::AddPercentEncoding(path, Platform::AllowedCharacters::UrlPath());
-    RequireWebView().LoadRequest(Platform::UrlRequest{.url = fileUrl});
+    SharedPage::RequireWebView().LoadRequest(Platform::UrlRequest{.url = fileUrl});
 }
 
 void TessrinWkController::SaveLastPage(const std::string& url) {
@@ -282,7 +276,7 @@ void TessrinWkController::OnPageFinished() {
         SetIndicatorVisible(true, false);
         ChooseLaunchImages();
         // Without a current URL there is no page: saving it would wipe the remembered last page.
-        const auto current = RequireWebView().Url();
+        const auto current = SharedPage::RequireWebView().Url();
         if (!current) {
             throw Platform::Error("the finished page has no URL");
         }
@@ -326,13 +320,13 @@ void TessrinWkController::OnPageFinished() {
 
 Platform::Task<void> TessrinWkController::ApplyUserAgentAsync() {
     try {
-        auto& webView = RequireWebView();
+        auto& webView = SharedPage::RequireWebView();
         const auto result = co_await webView.EvaluateJavaScript(Texts::UserAgentScript);
         if (!result.text) {
             co_return;
         }
         const std::string& suffix = IsPhone() ? Texts::PhoneUserAgentSuffix : Texts::TabletUserAgentSuffix;
-        RequireWebView().SetCustomUserAgent(*result.text + Texts::UserAgentSeparator + suffix);
+        SharedPage::RequireWebView().SetCustomUserAgent(*result.text + Texts::UserAgentSeparator + suffix);
     } catch (...) {
         // The user agent stays as it was.
     }

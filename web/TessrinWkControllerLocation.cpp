@@ -18,6 +18,7 @@
 #include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/JsString.h"
+#include "web/SharedPage.h"
 #include "web/TessrinWkController.h"
 
 namespace Tessrin::IOS::Views {
@@ -25,21 +26,6 @@ namespace Tessrin::IOS::Views {
 namespace {
 
 using Platform::LocationManager;
-
-Platform::WebView& RequireWebView() {
-    if (!TessrinWkController::SharedWebView) {
-        throw Platform::Error("the shared web view does not exist");
-    }
-    return *TessrinWkController::SharedWebView;
-}
-
-Platform::Task<std::string> ReadText(const std::string& script) {
-    const Platform::JsResult result = co_await RequireWebView().EvaluateJavaScript(script);
-    if (!result.text) {
-        throw Platform::Error("the page gave no value for " + script);
-    }
-    co_return *result.text;
-}
 
 bool IsAuthorized(int status) {
     return status == LocationManager::kAuthorizedAlways || status == LocationManager::kAuthorizedWhenInUse;
@@ -74,9 +60,9 @@ Platform::Task<RegistrationPair> TessrinWkController::SavePageValuesAsync() {
     RegistrationPair pair;
     try {
         // Read for its effect in the page; the result is not kept.
-        co_await ReadText(Texts::PageValueScript1);
-        const std::string second = co_await ReadText(Texts::PageValueScript2);
-        const std::string third = co_await ReadText(Texts::PageValueScript3);
+        co_await SharedPage::ReadText(Texts::PageValueScript1);
+        const std::string second = co_await SharedPage::ReadText(Texts::PageValueScript2);
+        const std::string third = co_await SharedPage::ReadText(Texts::PageValueScript3);
         const std::string& password = UserDefaultsHelper::DecryptionPassword();
         UserDefaultsHelper::SaveString(CryptoHelper::Encrypt(second, password),
                                        PushRegistrationManager::EncryptedValueKey());
@@ -121,7 +107,7 @@ Platform::Task<void> TessrinWkController::CheckForUpdateAsync() {
     }
     updateCheckRunning_ = true;
     try {
-        const std::string versionText = co_await ReadText(Texts::VersionInfoScript);
+        const std::string versionText = co_await SharedPage::ReadText(Texts::VersionInfoScript);
         const std::int32_t mode =
             UpdateCheck::Instance().GetUpdateMode(versionText, AppSettings::BundleVersion());
         PushRegistrationManager::Instance().ShowUpdateAlert(mode, *this);
@@ -229,13 +215,13 @@ Platform::Task<void> TessrinWkController::ReportLocationAsync(bool found, std::s
         }
         std::string toast;
         if (found) {
-            co_await RequireWebView().EvaluateJavaScript(
+            co_await SharedPage::RequireWebView().EvaluateJavaScript(
                 Texts::LocationScriptPrefix + JsString::Literal(latitude) + Texts::ScanScriptSeparator +
                 JsString::Literal(longitude) + Texts::ScanScriptSuffix);
             toast = Texts::LocationToastPrefix + latitude + Texts::ScanScriptSeparator + longitude +
                     Texts::LocationToastSuffix;
         } else {
-            co_await RequireWebView().EvaluateJavaScript(Texts::LocationFallbackScript);
+            co_await SharedPage::RequireWebView().EvaluateJavaScript(Texts::LocationFallbackScript);
             toast = Texts::LocationFallbackToast;
         }
         if (ToastLabel) {

@@ -13,6 +13,7 @@
 #include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/JsString.h"
+#include "web/SharedPage.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -25,29 +26,13 @@ using Platform::TextUtil::ToLowerAscii;
 
 constexpr int kPadIdiom = 1;
 
-Platform::WebView& RequireWebView() {
-    if (!TessrinWkController::SharedWebView) {
-        throw Platform::Error("the shared web view does not exist");
-    }
-    return *TessrinWkController::SharedWebView;
-}
-
 // The current page's URL; a web view that shows nothing has no page to work on.
 std::string RequireCurrentUrl() {
-    const auto url = RequireWebView().Url();
+    const auto url = SharedPage::RequireWebView().Url();
     if (!url) {
         throw Platform::Error("the shared web view has no current URL");
     }
     return *url;
-}
-
-// Reads a value back: a missing result is a failure of the flow that asked.
-Platform::Task<std::string> ReadText(const std::string& script) {
-    const Platform::JsResult result = co_await RequireWebView().EvaluateJavaScript(script);
-    if (!result.text) {
-        throw Platform::Error("the page gave no value for " + script);
-    }
-    co_return *result.text;
 }
 
 void HideLaunchOverlay() {
@@ -80,14 +65,14 @@ Platform::Task<void> TessrinWkController::ReadPageSettingsAsync() {
     try {
         std::string scannerType = Texts::LocationFallbackValue;
         const Platform::JsResult type =
-            co_await RequireWebView().EvaluateJavaScript(Texts::ScannerTypeScript);
+            co_await SharedPage::RequireWebView().EvaluateJavaScript(Texts::ScannerTypeScript);
         if (type.text) {
             scannerType = *type.text;
         }
         if (!scannerType.empty()) {
             ScannerType = ToLowerAscii(scannerType);
         }
-        const std::string target = co_await ReadText(Texts::ScanTargetScript);
+        const std::string target = co_await SharedPage::ReadText(Texts::ScanTargetScript);
         if (!target.empty()) {
             ScanResultTarget = ToLowerAscii(target);
         }
@@ -111,7 +96,7 @@ Platform::Task<void> TessrinWkController::PageFinishedAsync() {
         Platform::Application::Shared().SetStatusBarHidden(false);
         std::string mode = UserDefaultsHelper::GetString(PushRegistrationManager::StartModeKey());
         if (UrlRules::IsPageUrlC(RequireCurrentUrl(), AppDelegate::BaseUrl)) {
-            mode = co_await ReadText(Texts::StartModeScript);
+            mode = co_await SharedPage::ReadText(Texts::StartModeScript);
             if (mode == Texts::ModeValueB || mode == Texts::LocationOffModeValue) {
                 UserDefaultsHelper::SaveString(mode, PushRegistrationManager::StartModeKey());
                 LogEvent(Texts::PageValuesEventName, Texts::PageModeEventPrefix + mode);
@@ -133,7 +118,7 @@ Platform::Task<void> TessrinWkController::PageFinishedAsync() {
         }
         if (Contains(ToLowerAscii(url), ToLowerAscii(Texts::TabletPageUrlText)) &&
             Platform::Device::Current().UserInterfaceIdiom() == kPadIdiom) {
-            co_await RequireWebView().EvaluateJavaScript(Texts::TabletPageScript);
+            co_await SharedPage::RequireWebView().EvaluateJavaScript(Texts::TabletPageScript);
         }
         SetIndicatorVisible(false, true);
     } catch (const std::exception& e) {
@@ -186,7 +171,7 @@ Platform::Task<void> TessrinWkController::CheckPageStateAsync() {
                 SkipNextModeCheck = false;
                 HideLaunchOverlay();
             } else {
-                const std::string pageMode = co_await ReadText(Texts::StartModeScript);
+                const std::string pageMode = co_await SharedPage::ReadText(Texts::StartModeScript);
                 const std::string lowerMode = ToLowerAscii(mode);
                 if ((lowerMode == Texts::LocationOffModeValue || lowerMode == Texts::ModeValueB) &&
                     stored != Texts::LocationFallbackValue) {
@@ -199,7 +184,7 @@ Platform::Task<void> TessrinWkController::CheckPageStateAsync() {
                         co_return;
                     }
                     SetIndicatorVisible(true, false);
-                    Platform::Spawn(RestorePageValuesAsync(RequireWebView()));
+                    Platform::Spawn(RestorePageValuesAsync(SharedPage::RequireWebView()));
                 } else {
                     HideLaunchOverlay();
                     LastPageRestored = false;

@@ -108,6 +108,12 @@ bool OpenInSystem(const std::string& url) {
         Console::WriteLine("Settings requested: " + url + " (nothing to open on this desktop)");
         return true;
     }
+    // Tests and scripted runs hand links to the system without starting another program.
+    if (const char* record = std::getenv("TESSRIN_RECORD_SYSTEM_LINKS");
+        record != nullptr && *record != '\0') {
+        Console::WriteLine("System link recorded: " + url);
+        return true;
+    }
     GError* error = nullptr;
     const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error) != FALSE;
     if (error != nullptr) {

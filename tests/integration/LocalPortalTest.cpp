@@ -13,6 +13,7 @@
 #include "services/ApiService.h"
 #include "services/AppSecrets.h"
 #include "tools/local-portal/PortalDocuments.h"
+#include "tools/local-portal/PortalExchange.h"
 #include "web/UrlRules.h"
 
 namespace Tessrin::Tools {
@@ -220,6 +221,36 @@ TEST(LocalPortalPortTest, TextsNamingThePortalFollowAnotherPort) {
     EXPECT_EQ(portal.TextOverridesForPort(),
               (nlohmann::json{{"BaseUrlEnvironment0", origin + "/portal/"},
                               {"LocationTokenUrl1", origin + "/location/token"}}));
+}
+
+// The back end keeps what the app uploads, so a run can be checked against it.
+TEST_F(LocalPortalTest, LocationUploadsAreKeptUntilCleared) {
+    const std::string body = IOS::ApiService::LocationBody("device \"7\"", "52,1", "4.3");
+    const httplib::Headers bearer{{"Authorization", Texts::AuthorizationPrefix + LocalPortal::kIssuedToken}};
+    ASSERT_EQ(client->Post("/location/upload", bearer, body, Texts::ApiContentType)->status, 200);
+    ASSERT_EQ(client->Post("/location/upload", {}, body, Texts::ApiContentType)->status, 401);
+    const auto kept = nlohmann::json::parse(client->Get(LocalPortal::kLocationsPath)->body);
+    ASSERT_EQ(kept.at("uploads").size(), 1U);
+    EXPECT_EQ(kept["uploads"][0], nlohmann::json::parse(body));
+    EXPECT_EQ(client->Delete(LocalPortal::kLocationsPath)->status, 204);
+    EXPECT_TRUE(nlohmann::json::parse(client->Get(LocalPortal::kLocationsPath)->body)["uploads"].empty());
+}
+
+TEST_F(LocalPortalTest, PagesCarryTheExchangeWithItsValueAsOneLiteral) {
+    const auto page = client->Get(portal.Links().StartPageUrl().substr(portal.Links().Origin().size()));
+    ASSERT_TRUE(page);
+    const std::string& html = page->body;
+    const auto script = html.find("var hostile = ");
+    ASSERT_NE(script, std::string::npos);
+    // The value cannot end the script early: no raw closing tag, line break or U+2028 in it.
+    const std::string line = html.substr(script, html.find('\n', script) - script);
+    EXPECT_EQ(line.find("</script>"), std::string::npos);
+    EXPECT_EQ(line.find("\xE2\x80\xA8"), std::string::npos);
+    EXPECT_NE(line.find(R"(\u2028<\/script>)"), std::string::npos);
+    EXPECT_LT(script, html.rfind("</body>"));
+    EXPECT_EQ(
+        client->Post(PortalExchange::kReceivedPath, R"({"name":"x","args":[]})", "application/json")->status,
+        204);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "tools/local-portal/PortalAppPage.h"
 #include "tools/local-portal/PortalDocuments.h"
+#include "tools/local-portal/PortalExchange.h"
 #include "tools/local-portal/PortalSecondaryPages.h"
 
 namespace Tessrin::Tools {
@@ -189,6 +190,7 @@ bool LocalPortal::ServeBackEnd(const httplib::Request& request, httplib::Respons
         } else if (!nlohmann::json::accept(request.body)) {
             Json(response, 400, {{"error", "the body is not JSON"}});
         } else {
+            locations_.Add(nlohmann::json::parse(request.body));
             Json(response, 200, {{"status", "stored"}});
         }
         return true;
@@ -227,7 +229,15 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
         ServeLog(request, response, registrations_);
         return;
     }
+    if (request.path == kLocationsPath) {
+        ServeLog(request, response, locations_);
+        return;
+    }
     Record(request);
+    if (request.path == PortalExchange::kReceivedPath) {
+        response.status = 204;  // kept by the recorder
+        return;
+    }
     if (ServeBackEnd(request, response)) {
         return;
     }
@@ -262,8 +272,10 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
     }
     const bool startPage = request.path == basePath || request.path == links_->StartPagePath();
     const auto query = QueryOf(request);
-    response.set_content(startPage ? pages_->StartPage(query) : pages_->Page(request.path, query),
-                         "text/html; charset=utf-8");
+    response.set_content(
+        PortalExchange::Inject(startPage ? pages_->StartPage(query) : pages_->Page(request.path, query),
+                               texts_.Get("PageCallbackUrlPrefix"), texts_.Get("SystemLinkText1")),
+        "text/html; charset=utf-8");
 }
 
 }  // namespace Tessrin::Tools

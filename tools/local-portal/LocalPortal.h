@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/local-portal/LocationLog.h"
 #include "tools/local-portal/PortalLinks.h"
 #include "tools/local-portal/PortalPages.h"
 #include "tools/local-portal/PortalTexts.h"
@@ -24,6 +25,8 @@ public:
     static constexpr const char* kIssuedToken = "local-portal-token";
     // The accepted device registrations and pairs (DELETE clears them).
     static constexpr const char* kRegistrationsPath = "/__registrations";
+    // The accepted location uploads (DELETE clears them).
+    static constexpr const char* kLocationsPath = "/__locations";
 
     // configuredBaseUrl: the environment's base URL (BaseUrlEnvironment0). port: -1 keeps the URL's
     // port, 0 takes any free port, otherwise that port.
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<PortalPages> pages_;
     RequestRecorder recorder_;
     RegistrationLog registrations_;
+    LocationLog locations_;
     httplib::Server server_;
     std::atomic<bool> running_ = false;  // Run() has been entered and not yet returned
     std::atomic<bool> stopping_ = false;

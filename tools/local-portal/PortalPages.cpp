@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/local-portal/PortalScriptForms.h"
+
 namespace Tessrin::Tools {
 namespace {
 
@@ -156,7 +158,7 @@ std::vector<PortalPages::Binding> PortalPages::Bindings(const Query& query) cons
         if (!texts_.Has(name)) {
             continue;
         }
-        const std::string script = texts_.Get(name);
+        const std::string script = Unguarded(texts_.Get(name));
         std::string path;
         std::string storage;
         bool called = false;
@@ -169,7 +171,8 @@ std::vector<PortalPages::Binding> PortalPages::Bindings(const Query& query) cons
         }
     }
     // Every other script text hands something to the page: the page records what arrives.
-    for (const auto& [name, script] : texts_.All()) {
+    for (const auto& [name, text] : texts_.All()) {
+        const std::string script = Unguarded(text);
         std::string path;
         if (IsScriptText(name) && !valueNames.contains(name) && ParseCallScript(script, path) &&
             !IsBrowserGlobal(path)) {
@@ -185,7 +188,8 @@ std::vector<std::string> PortalPages::UnboundScripts() const {
         bound.insert(binding.textName);
     }
     std::vector<std::string> unbound;
-    for (const auto& [name, script] : texts_.All()) {
+    for (const auto& [name, text] : texts_.All()) {
+        const std::string script = Unguarded(text);
         std::string path;
         bool called = false;
         const bool browserOnly = (ParseValueScript(script, path, called) || ParseCallScript(script, path)) &&

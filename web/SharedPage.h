@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Task.h"
+#include "platform/web/WebView.h"
+
+namespace Tessrin::IOS::Views {
+
+// The page in the shared main web view, as the controller's flows reach it.
+class SharedPage {
+public:
+    // The shared web view; a flow that runs without one fails.
+    static Platform::WebView& RequireWebView();
+    // Reads a value back: a missing result is a failure of the flow that asked.
+    static Platform::Task<std::string> ReadText(const std::string& script);
+};
+
+}  // namespace Tessrin::IOS::Views
