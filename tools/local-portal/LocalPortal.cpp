@@ -6,6 +6,7 @@
 #include "tools/local-portal/PortalAppPage.h"
 #include "tools/local-portal/PortalDocuments.h"
 #include "tools/local-portal/PortalExchange.h"
+#include "tools/local-portal/PortalScanPages.h"
 #include "tools/local-portal/PortalSecondaryPages.h"
 
 namespace Tessrin::Tools {
@@ -245,6 +246,9 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
         return;
     }
     if (PortalSecondaryPages(links_->BasePath()).Serve(request, response)) {
+        return;
+    }
+    if (PortalScanPages(texts_, links_->BasePath()).Serve(request, response)) {
         return;
     }
 
