@@ -133,7 +133,7 @@ void MediaCredentialViewer::CreateWebView() {
     Platform::Spawn(ApplyUserAgentAsync());
     WebView->SetAlpha(1.0);
     WebView->SetBackgroundColor(Platform::Color::White());
-    WebView->SetNavigationDelegate(std::make_shared<NavigationDelegate>());
+    WebView->SetNavigationDelegate(std::make_shared<NavigationDelegate>(IsLocalFile));
     view->AddSubview(WebView);
 }
 
@@ -243,10 +243,16 @@ void MediaCredentialViewer::NavigationDelegate::DidFinishNavigation(Platform::We
     Controls::ActivityIndicator::Hide(true);
 }
 
-void MediaCredentialViewer::NavigationDelegate::DidFailProvisionalNavigation(Platform::WebView& /*webView*/,
+void MediaCredentialViewer::NavigationDelegate::DidFailProvisionalNavigation(Platform::WebView& webView,
                                                                              const Platform::Error& error) {
     Console::WriteLine(Texts::ProvisionalFailedLogPrefix + error.Message());
     Controls::ActivityIndicator::Hide(false);
+    // Once only: the note itself failing must not start a loop.
+    if (showsLocalFile_ && !noteShown_) {
+        noteShown_ = true;
+        webView.LoadData(Texts::DocumentNotShownPage, Texts::DocumentNotShownMimeType,
+                         Texts::DataTextEncoding, "");
+    }
 }
 
 void MediaCredentialViewer::NavigationDelegate::DidFailNavigation(Platform::WebView& /*webView*/,

@@ -24,6 +24,10 @@ public:
         static constexpr const char* kRegisteredName =
             "Tessrin_IOS_Views_MediaCredentialViewer_NavigationDelegate";
 
+        NavigationDelegate() = default;
+        // A local document the engine refuses is replaced by a short note; the share action stays.
+        explicit NavigationDelegate(bool showsLocalFile) : showsLocalFile_(showsLocalFile) {}
+
         void DecidePolicy(Platform::WebView& webView, const Platform::NavigationAction& action,
                           Platform::DecisionHandler decision) override;
         void DidStartProvisionalNavigation(Platform::WebView& webView) override;
@@ -34,6 +38,10 @@ public:
 
         // Nothing in the application calls it.
         static void LoadInto(const std::string& url, Platform::WebView& webView);
+
+    private:
+        bool showsLocalFile_ = false;
+        bool noteShown_ = false;
     };
 
     MediaCredentialViewer() = default;

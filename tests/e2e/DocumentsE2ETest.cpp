@@ -1,6 +1,5 @@
 // The document viewer and the secondary browser on the desktop backend, in the one window, against
 // the local portal: a PDF shows its text, and each browser mode opens, shows its page and closes.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "services/ConnectivityMonitor.h"
 #include "shell/AppDelegate.h"
 #include "tests/e2e/DesktopFixture.h"
+#include "tests/e2e/WindowPicture.h"
 #include "tools/local-portal/LocalPortal.h"
 #include "tools/local-portal/PortalDocuments.h"
 #include "web/ChildBrowser.h"
@@ -32,27 +32,7 @@ using Tessrin::Tools::PortalTexts;
 using Views::ChildBrowser;
 using Views::MediaCredentialViewer;
 
-// Pixels clearly darker than the page's white, inside the rectangle.
-int DarkPixels(const std::string& path, Rect area) {
-    GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    if (pixbuf == nullptr) {
-        g_clear_error(&error);
-        return -1;
-    }
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    int dark = 0;
-    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.height); ++y) {
-        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.width); ++x) {
-            const guchar* p = pixels + y * stride + x * channels;
-            dark += (p[0] + p[1] + p[2]) < 200 ? 1 : 0;
-        }
-    }
-    g_object_unref(pixbuf);
-    return dark;
-}
+using E2E::DarkPixels;
 
 class DocumentsE2ETest : public E2E::DesktopFixture {
 protected:
@@ -129,6 +109,29 @@ TEST_F(DocumentsE2ETest, PdfOpensInTheViewerAndItsTextIsDrawn) {
 
     EXPECT_FALSE(navigation->NavigationBarHidden());
     EXPECT_GT(DarkPixels(Picture("viewer.png"), page), before + 200) << "the document's text is not drawn";
+    navigation->PopViewController(false);
+}
+
+TEST_F(DocumentsE2ETest, OfficeDocumentTheEngineCannotShowSaysSoAndKeepsTheShareAction) {
+    const auto sheet = root / "data" / "sheet.xlsx";
+    std::filesystem::create_directories(sheet.parent_path());
+    std::ofstream(sheet, std::ios::binary) << Tessrin::Tools::PortalDocuments::ForExtension(".xlsx", "sheet");
+
+    auto viewer = std::make_shared<MediaCredentialViewer>();
+    viewer->MainWebView = mainWebView;
+    viewer->IsLocalFile = true;
+    viewer->Source = sheet.string();
+    navigation->PushViewController(viewer, false);
+    // The refused file gives way to the note, loaded without an address of its own.
+    ASSERT_TRUE(RunUntil([&] {
+        return viewer->WebView && !viewer->WebView->IsLoading() &&
+               viewer->WebView->Url().value_or("").starts_with("about:");
+    })) << "the refused document was not replaced";
+    EXPECT_EQ(
+        Await(viewer->WebView->EvaluateJavaScript("document.getElementById('not-shown') !== null")).text,
+        "true")
+        << "the viewer does not say the document cannot be shown";
+    EXPECT_NE(viewer->GetNavigationItem().RightBarButtonItem, nullptr);
     navigation->PopViewController(false);
 }
 

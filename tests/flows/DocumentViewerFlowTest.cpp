@@ -120,6 +120,37 @@ TEST_F(DocumentViewerFlowTest, OfflineViewerAlertsAndLoadsOnceTheNetworkReturns)
     EXPECT_EQ(viewer->WebView->Loads().size(), 1u);
 }
 
+TEST_F(DocumentViewerFlowTest, LocalDocumentTheEngineRefusesShowsANoteOnceAndKeepsTheShareAction) {
+    TessrinWkController::DownloadFileName = "sheet.xlsx";
+    const std::string fileUrl = "file://" + TessrinWkController::DocumentFolder + "/sheet.xlsx";
+    world.Web().Page(fileUrl).Ends(PageOutcome::FailProvisional, "Frame load interrupted by policy change");
+    // The note failing too must not start a loop.
+    world.Web().Page("about:blank").Ends(PageOutcome::FailProvisional);
+    const auto viewer = Show(true);
+
+    ASSERT_EQ(viewer->WebView->Loads().size(), 2u);
+    EXPECT_EQ(viewer->WebView->Loads()[0].url, fileUrl);
+    const auto journal = world.Web().JournalOf(*viewer->WebView);
+    const auto failed = std::find(journal.begin(), journal.end(), "fail-provisional " + fileUrl);
+    ASSERT_NE(failed, journal.end());
+    EXPECT_NE(std::find(failed, journal.end(), "load about:blank"), journal.end());
+
+    ASSERT_NE(viewer->GetNavigationItem().RightBarButtonItem, nullptr);
+    viewer->GetNavigationItem().RightBarButtonItem->Tap();
+    world.RunUntilIdle();
+    const auto sheet =
+        std::dynamic_pointer_cast<Platform::ActivityViewController>(Navigation().PresentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->Items(), std::vector<std::string>{fileUrl});
+}
+
+TEST_F(DocumentViewerFlowTest, RemoteDocumentThatFailsGetsNoDocumentNote) {
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/4";
+    world.Web().Page(TessrinWkController::RequestUrl).Ends(PageOutcome::FailProvisional);
+    const auto viewer = Show(false);
+    EXPECT_EQ(viewer->WebView->Loads().size(), 1u);
+}
+
 TEST_F(DocumentViewerFlowTest, ShareSheetOpensOrCopiesTheDocument) {
     TessrinWkController::DownloadFileName = "doc.pdf";
     const auto viewer = Show(true);
