@@ -55,14 +55,14 @@ std::string WritePgm(const std::string& name, const Platform::VideoFrame& frame)
 
 const std::vector<Picture>& Pictures() {
     static const std::vector<Picture> pictures = [] {
-        struct Spec {
+        struct PictureRecipe {
             const char* name;
             ZXing::BarcodeFormat format;
             std::string text;
             int width;
             int height;
         };
-        const std::vector<Spec> specs = {
+        const std::vector<PictureRecipe> recipes = {
             {"ean13", ZXing::BarcodeFormat::EAN13, "4006381333931", 300, 100},
             {"code128_gs1", ZXing::BarcodeFormat::Code128,
              "\u00f1"
@@ -72,10 +72,10 @@ const std::vector<Picture>& Pictures() {
             {"qr", ZXing::BarcodeFormat::QRCode, "https://portal.example/item/AB12345678", 240, 240},
         };
         std::vector<Picture> made;
-        for (const auto& spec : specs) {
-            auto frame = Render(spec.format, spec.text, spec.width, spec.height);
-            const auto pgm = WritePgm(spec.name, frame);
-            made.push_back({spec.name, std::move(frame), pgm});
+        for (const auto& recipe : recipes) {
+            auto frame = Render(recipe.format, recipe.text, recipe.width, recipe.height);
+            const auto pgm = WritePgm(recipe.name, frame);
+            made.push_back({recipe.name, std::move(frame), pgm});
         }
         return made;
     }();
