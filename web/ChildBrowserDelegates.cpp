@@ -6,7 +6,6 @@
 #include "platform/core/Console.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "resources/Texts.h"
@@ -18,6 +17,7 @@
 #include "web/DownloadHelper.h"
 #include "web/JsString.h"
 #include "web/MediaCredentialViewer.h"
+#include "web/ScriptPanels.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -56,23 +56,13 @@ std::string RedirectComponent(const std::string& url) {
 void ChildBrowser::UIWKDelegate::RunJavaScriptAlertPanel(Platform::WebView& /*webView*/,
                                                          const std::string& message,
                                                          std::function<void()> completion) {
-    auto alert = std::make_shared<Platform::AlertController>(Texts::BlankText, message,
-                                                             Platform::AlertController::Style::Alert);
-    alert->AddAction(Texts::AlertOkTitle, Platform::AlertController::ActionStyle::Default);
-    // The page goes on once the alert is on screen.
-    Owner.PresentViewController(alert, true, std::move(completion));
+    ScriptPanels::PresentAlert(Owner, message, std::move(completion));
 }
 
 void ChildBrowser::UIWKDelegate::RunJavaScriptConfirmPanel(Platform::WebView& /*webView*/,
                                                            const std::string& message,
                                                            std::function<void(bool)> completion) {
-    auto alert = std::make_shared<Platform::AlertController>(Texts::BlankText, message,
-                                                             Platform::AlertController::Style::Alert);
-    alert->AddAction(Texts::AlertOkTitle, Platform::AlertController::ActionStyle::Default,
-                     [completion] { completion(true); });
-    alert->AddAction(Texts::ScanCloseTitle, Platform::AlertController::ActionStyle::Cancel,
-                     [completion] { completion(false); });
-    Owner.PresentViewController(alert, true);
+    ScriptPanels::PresentConfirm(Owner, message, std::move(completion));
 }
 
 std::shared_ptr<Platform::WebView> ChildBrowser::UIWKDelegate::CreateWebView(

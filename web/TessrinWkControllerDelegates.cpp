@@ -7,11 +7,11 @@
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/TextUtil.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "resources/Texts.h"
 #include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
+#include "web/ScriptPanels.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -190,23 +190,13 @@ void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebVie
 void TessrinWkController::UIWKDelegate::RunJavaScriptAlertPanel(Platform::WebView& /*webView*/,
                                                                 const std::string& message,
                                                                 std::function<void()> completion) {
-    auto alert = std::make_shared<Platform::AlertController>(Texts::BlankText, message,
-                                                             Platform::AlertController::Style::Alert);
-    alert->AddAction(Texts::AlertOkTitle, Platform::AlertController::ActionStyle::Default);
-    // The page goes on as soon as the alert is on screen, not when it is tapped.
-    Owner.PresentViewController(alert, true, std::move(completion));
+    ScriptPanels::PresentAlert(Owner, message, std::move(completion));
 }
 
 void TessrinWkController::UIWKDelegate::RunJavaScriptConfirmPanel(Platform::WebView& /*webView*/,
                                                                   const std::string& message,
                                                                   std::function<void(bool)> completion) {
-    auto alert = std::make_shared<Platform::AlertController>(Texts::BlankText, message,
-                                                             Platform::AlertController::Style::Alert);
-    alert->AddAction(Texts::AlertOkTitle, Platform::AlertController::ActionStyle::Default,
-                     [completion] { completion(true); });
-    alert->AddAction(Texts::ScanCloseTitle, Platform::AlertController::ActionStyle::Cancel,
-                     [completion] { completion(false); });
-    Owner.PresentViewController(alert, true);
+    ScriptPanels::PresentConfirm(Owner, message, std::move(completion));
 }
 
 std::shared_ptr<Platform::WebView> TessrinWkController::UIWKDelegate::CreateWebView(
