@@ -28,6 +28,25 @@ using Tessrin::IOS::Views::MediaCredentialViewer;
 
 class PageRequestFlowTest : public PortalFlowFixture {
 protected:
+    // Ends what a test left waiting (a camera question, an alert, a transfer), so that no flow stays
+    // suspended past the test: a coroutine that nothing will ever resume is never freed.
+    void TearDown() override {
+        for (int round = 0; round < 5; ++round) {
+            if (Camera().OpenRequests() > 0) {
+                Camera().AnswerRequests(false);
+            }
+            world.RunUntilIdle();
+            const auto visible = world.Alerts().Visible();
+            if (visible.empty() && Camera().OpenRequests() == 0) {
+                break;
+            }
+            for (const auto& alert : visible) {
+                alert->TapButton(0);
+            }
+            world.RunUntilIdle();
+        }
+        PortalFlowFixture::TearDown();
+    }
     // Clicks a link on the current page and lets every step run.
     void Click(const std::string& url, NavigationType type = NavigationType::LinkActivated) {
         world.Web().ClickLink(WebView(), url, type);
