@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -95,8 +96,16 @@ nlohmann::json ToJson(plist_t node) {
 }  // namespace
 
 nlohmann::json PropertyList::Parse(const std::string& bytes) {
+    // XML only: the bundle's lists are XML, and the library's binary reader keeps a dictionary key
+    // holding a NUL byte that its own key getter then aborts on.
+    if (bytes.size() > UINT32_MAX) {
+        throw Error("property list too large");
+    }
+    if (plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) {
+        throw Error("binary property lists are not read");
+    }
     plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (root == nullptr) {
         throw Error("not a property list");
     }
