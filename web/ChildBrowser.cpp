@@ -169,22 +169,7 @@ void ChildBrowser::SetIndicatorVisible(bool show, bool force) {
 }
 
 void ChildBrowser::CheckConnectivity() {
-    try {
-        IsConnected = ConnectivityMonitor::Instance().IsConnected();
-        if (LastConnected && *LastConnected == IsConnected) {
-            return;
-        }
-        if (IsConnected) {
-            Console::WriteLine(Texts::OnlineConsoleText);
-            OpenPage();
-        } else {
-            Console::WriteLine(Texts::OfflineConsoleText);
-            ShowOfflineAlert();
-        }
-        LastConnected = IsConnected;
-    } catch (const std::exception& e) {
-        Console::WriteLine(e.what());
-    }
+    SecondaryViewSupport::FollowConnectivity(IsConnected, LastConnected, [this] { OpenPage(); });
 }
 
 void ChildBrowser::OnReachabilityChanged(const void* /*sender*/) {

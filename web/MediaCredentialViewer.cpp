@@ -89,23 +89,7 @@ void MediaCredentialViewer::ViewWillDisappear(bool animated) {
 }
 
 void MediaCredentialViewer::CheckConnectivity() {
-    try {
-        IsConnected = ConnectivityMonitor::Instance().IsConnected();
-        if (LastConnected && *LastConnected == IsConnected) {
-            return;
-        }
-        if (IsConnected) {
-            Console::WriteLine(Texts::OnlineConsoleText);
-            LoadContent();
-            LastConnected = true;
-        } else {
-            Console::WriteLine(Texts::OfflineConsoleText);
-            ShowOfflineAlert();
-            LastConnected = false;
-        }
-    } catch (const std::exception& e) {
-        Console::WriteLine(e.what());
-    }
+    SecondaryViewSupport::FollowConnectivity(IsConnected, LastConnected, [this] { LoadContent(); });
 }
 
 void MediaCredentialViewer::OnReachabilityChanged(const void* /*sender*/) {

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Console.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "resources/Texts.h"
+#include "services/ConnectivityMonitor.h"
 #include "shell/AppDelegate.h"
 #include "web/ActivityIndicator.h"
 
@@ -32,6 +34,26 @@ double SecondaryViewSupport::ScaleHeight(double value) {
 
 double SecondaryViewSupport::ScaleCapped(double value) {
     return value / 375 * std::min(WindowFrame().width, 500.0);
+}
+
+void SecondaryViewSupport::FollowConnectivity(bool& isConnected, std::optional<bool>& lastConnected,
+                                              const std::function<void()>& onOnline) {
+    try {
+        isConnected = ConnectivityMonitor::Instance().IsConnected();
+        if (lastConnected && *lastConnected == isConnected) {
+            return;
+        }
+        if (isConnected) {
+            Platform::Console::WriteLine(Texts::OnlineConsoleText);
+            onOnline();
+        } else {
+            Platform::Console::WriteLine(Texts::OfflineConsoleText);
+            ShowOfflineAlert();
+        }
+        lastConnected = isConnected;
+    } catch (const std::exception& e) {
+        Platform::Console::WriteLine(e.what());
+    }
 }
 
 void SecondaryViewSupport::ShowOfflineAlert() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/core/Task.h"
 #include "platform/ui/Rect.h"
@@ -20,6 +22,9 @@ public:
     static double ScaleCapped(double value);
 
     static void ShowOfflineAlert();
+    // Reads the connected flag; on a change, runs onOnline or shows the offline alert, and remembers it.
+    static void FollowConnectivity(bool& isConnected, std::optional<bool>& lastConnected,
+                                   const std::function<void()>& onOnline);
     static void SetIndicatorVisible(bool show, bool force);
     // The engine's user agent with the device's suffix; a failure leaves the user agent as it was.
     static Platform::Task<void> ApplyUserAgentAsync(std::shared_ptr<Platform::WebView> webView);
