@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop/GlibMainLoop.h"
+#include "platform/media/PreviewLayer.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -83,6 +84,12 @@ GtkViewPeer::~GtkViewPeer() {
         return;
     }
     g_signal_handlers_disconnect_by_data(box_, this);
+    if (frames_) {
+        // A view on its way out has taken its frame event with it already.
+        if (auto* preview = dynamic_cast<PreviewLayer*>(view_.lock().get())) {
+            preview->FrameChanged.Remove(this);
+        }
+    }
     SetContent(nullptr, false);
     // Subview boxes belong to their own peers; take them out so they outlive this box.
     GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
@@ -151,6 +158,8 @@ void GtkViewPeer::ApplyContent(View& view) {
         }
     } else if (auto* imageView = dynamic_cast<ImageView*>(&view)) {
         LoadImage(imageView->GetImage() ? imageView->GetImage()->Path() : std::string());
+    } else if (auto* preview = dynamic_cast<PreviewLayer*>(&view)) {
+        WatchFrames(*preview);
     }
     if (content_ != nullptr) {
         gtk_widget_set_size_request(content_, Pixels(frame_.width), Pixels(frame_.height));
@@ -191,6 +200,37 @@ void GtkViewPeer::LoadImage(const std::string& path) {
     if (error != nullptr) {
         g_error_free(error);
     }
+}
+
+void GtkViewPeer::WatchFrames(PreviewLayer& preview) {
+    if (frames_) {
+        return;
+    }
+    frames_ = std::make_unique<GtkFramePainter>();
+    // A new frame only needs a paint of this box, not a pass over the view tree.
+    preview.FrameChanged.Add(
+        [this] {
+            if (!alive_.expired()) {
+                gtk_widget_queue_draw(box_);
+            }
+        },
+        this);
+}
+
+void GtkViewPeer::PaintFrame(cairo_t* cr) const {
+    const auto view = view_.lock();
+    const auto* preview = dynamic_cast<const PreviewLayer*>(view.get());
+    if (preview == nullptr) {
+        return;
+    }
+    const auto frame = preview->LatestFrame();
+    if (!frame) {
+        return;
+    }
+    frames_->Paint(
+        cr, frame,
+        preview->VideoRect({static_cast<double>(frame->width), static_cast<double>(frame->height)}),
+        frame_.GetSize());
 }
 
 void GtkViewPeer::PlaceChildren(const std::vector<std::pair<GtkWidget*, Point>>& subviewBoxes) {
@@ -238,6 +278,9 @@ int GtkViewPeer::Draw(GtkWidget* /*widget*/, cairo_t* cr, void* self) {
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
         cairo_rectangle(cr, 0, 0, width, height);
         cairo_fill(cr);
+    }
+    if (peer.frames_) {
+        peer.PaintFrame(cr);
     }
     if (peer.image_ != nullptr && width > 0 && height > 0) {
         // Scaled to fill the view, as an image view does by default.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/GtkFramePainter.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/ViewPeer.h"
@@ -16,13 +17,15 @@ typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _cairo cairo_t;
 
 namespace Platform {
+class PreviewLayer;
 class View;
-}
+}  // namespace Platform
 
 namespace Platform::Desktop {
 
-// The GTK side of one view: a GtkFixed box placed by the view's frame that paints the background and
-// image, holds the view's own widget (label, button, web view) first and the subviews' boxes above it.
+// The GTK side of one view: a GtkFixed box placed by the view's frame that paints the background, the
+// camera picture of a preview layer and the image, holds the view's own widget (label, button, web
+// view) first and the subviews' boxes above it.
 class GtkViewPeer final : public ViewPeer {
 public:
     using ChangeSink = std::function<void()>;
@@ -46,6 +49,8 @@ private:
     void ApplyContent(View& view);
     void SetContent(GtkWidget* widget, bool owned);
     void LoadImage(const std::string& path);
+    void WatchFrames(PreviewLayer& preview);
+    void PaintFrame(cairo_t* cr) const;
 
     ChangeSink onChange_;
     std::weak_ptr<void> alive_;
@@ -57,6 +62,8 @@ private:
     std::optional<Color> background_;
     std::string imagePath_;
     GdkPixbuf* image_ = nullptr;
+    // Set once the view is a preview layer whose frames this peer draws.
+    std::unique_ptr<GtkFramePainter> frames_;
 };
 
 }  // namespace Platform::Desktop

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/core/Event.h"
 #include "platform/media/CaptureOutput.h"
+#include "platform/media/LatestFrameSlot.h"
 #include "platform/media/VideoFrame.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/View.h"
 
 namespace Platform {
@@ -17,7 +18,9 @@ class CaptureSession;
 // 2 upside down, 3 landscape right, 4 landscape left). It keeps the newest frame for the renderer.
 class PreviewLayer : public View, public CaptureOutput {
 public:
+    static constexpr const char* kGravityAspect = "AVLayerVideoGravityResizeAspect";
     static constexpr const char* kGravityAspectFill = "AVLayerVideoGravityResizeAspectFill";
+    static constexpr const char* kGravityResize = "AVLayerVideoGravityResize";
 
     PreviewLayer() = default;
     // Shows the session's frames once it runs.
@@ -30,19 +33,23 @@ public:
     const std::shared_ptr<CaptureSession>& Session() const { return session_; }
     void RemoveFromSuperlayer() { RemoveFromSuperview(); }
 
+    // Where a picture of this size lies in the layer's bounds under its gravity: whole and centred
+    // (aspect, also for a gravity it does not know), covering the bounds and centred with the rest cut
+    // off (aspect fill), or stretched to the bounds (resize). Empty for an empty picture.
+    Rect VideoRect(Size picture) const;
+
+    // Any thread; never waits on the main loop.
     void ConsumeFrame(const VideoFrame& frame) override;
-    // The newest frame shown; empty before the first.
-    VideoFrame LatestFrame() const;
-    // Raised on the main loop when a new frame is there to draw (at most one pending at a time).
+    // The newest frame; null before the first.
+    std::shared_ptr<const VideoFrame> LatestFrame() const;
+    // Raised on the main loop when a new frame is there to draw; a burst of frames raises it once.
     Event<> FrameChanged;
 
 private:
     std::shared_ptr<CaptureSession> session_;
     int videoOrientation_ = 1;
-    std::string videoGravity_;
-    mutable std::mutex frameMutex_;
-    VideoFrame latest_;
-    bool redrawPending_ = false;
+    std::string videoGravity_ = kGravityAspect;
+    LatestFrameSlot frames_;
 };
 
 }  // namespace Platform
