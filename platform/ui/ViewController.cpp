@@ -104,6 +104,8 @@ void ViewController::RunLayoutPass() {
         return;
     }
     ViewWillLayoutSubviews();
+    // Then each view lays out its own subviews (the scanner's overlay does), parents first.
+    GetView()->LayoutIfNeeded();
     if (presented_) {
         presented_->RunLayoutPass();
     }

@@ -1,0 +1,106 @@
+// The camera scanner on the desktop backend shows what the camera sees: a picture played by GStreamer
+// as the camera is drawn in the window, filling the scanner, under its title strip, bar and buttons.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/GstCameraService.h"
+#include "platform/media/PreviewLayer.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+#include "tests/e2e/DesktopFixture.h"
+#include "tests/e2e/WindowPicture.h"
+#include "web/TessrinWkController.h"
+
+namespace {
+
+using Platform::Rect;
+using Tessrin::IOS::AppDelegate;
+using Tessrin::IOS::Views::TessrinWkController;
+
+// The container with its view only: no portal page, no connectivity check.
+class ScannerOnlyController : public TessrinWkController {
+public:
+    void ViewDidLoad() override { Platform::ViewController::ViewDidLoad(); }
+};
+
+// A portrait camera picture with no code in it: dark on the left half, light on the right.
+std::string WriteHalvesPicture(const std::string& path) {
+    constexpr int kWidth = 480;
+    constexpr int kHeight = 640;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kWidth, kHeight);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            guchar* p = pixels + y * stride + x * 3;
+            p[0] = p[1] = p[2] = x < kWidth / 2 ? 20 : 235;
+        }
+    }
+    const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr) != FALSE;
+    g_object_unref(pixbuf);
+    return saved ? path : std::string();
+}
+
+class ScanPreviewE2ETest : public E2E::DesktopFixture {
+protected:
+    void TearDown() override {
+        if (controller) {
+            controller->CloseCameraScanner();
+        }
+        controller.reset();
+        AppDelegate::Window.reset();
+        DesktopFixture::TearDown();
+    }
+
+    std::shared_ptr<ScannerOnlyController> controller;
+};
+
+TEST_F(ScanPreviewE2ETest, CameraPictureFillsTheScannerUnderItsOverlay) {
+    const auto picture = WriteHalvesPicture((root / "halves.png").string());
+    ASSERT_FALSE(picture.empty());
+    backend->Provide<Platform::CameraService>(
+        std::make_shared<Platform::Desktop::GstCameraService>(std::vector<std::string>{picture}));
+
+    AppDelegate::Window = std::make_shared<Platform::Window>(Rect{0, 0, 375, 667});
+    controller = std::make_shared<ScannerOnlyController>();
+    AppDelegate::Window->SetRootViewController(controller);
+    AppDelegate::Window->MakeKeyAndVisible();
+    const auto empty = (root / "before.png").string();
+    RunUntil([] { return false; }, 1);
+    ASSERT_TRUE(backend->SaveWindowPng(empty));
+
+    controller->StartCameraScanner();
+    ASSERT_TRUE(RunUntil([&] { return controller->PreviewLayer->LatestFrame() != nullptr; }));
+    RunUntil([] { return false; }, 1);
+    const auto shown = (root / "scanning.png").string();
+    ASSERT_TRUE(backend->SaveWindowPng(shown));
+
+    // The picture is scaled to cover the window: its dark half on the left, its light half on the right.
+    const Rect left{20, 150, 140, 150};
+    const Rect lowerLeft{20, 400, 140, 150};
+    const Rect right{215, 150, 140, 150};
+    const int area = 140 * 150;
+    EXPECT_LT(E2E::DarkPixels(empty, left), area / 10) << "the window was dark before the scanner opened";
+    EXPECT_GT(E2E::DarkPixels(shown, left), area * 9 / 10) << "the camera picture is not drawn";
+    EXPECT_GT(E2E::DarkPixels(shown, lowerLeft), area * 9 / 10) << "the picture does not fill the scanner";
+    EXPECT_LT(E2E::DarkPixels(shown, right), area / 10) << "the picture is not placed as the camera sees it";
+    // The title strip, the bar and the close button are laid out and stay on top of the dark half.
+    const auto& overlay = *controller->CameraOverlay;
+    const Rect title = overlay.TitleLabel->Frame();
+    const Rect bar = overlay.Bar->Frame();
+    const Rect close = overlay.CloseButton->Frame();
+    EXPECT_EQ(title, (Rect{0, 0, 375, 90})) << "the overlay was not laid out";
+    EXPECT_EQ(close, (Rect{15, 587, 100, 40}));
+    const Rect titleCorner{2, 2, 20, 80};
+    const Rect barLeft{20, bar.y, 140, bar.height};
+    const Rect closeEdge{close.x + 2, close.y + 4, 8, close.height - 8};
+    EXPECT_EQ(E2E::DarkPixels(shown, titleCorner), 0) << "the picture covers the title strip";
+    EXPECT_EQ(E2E::DarkPixels(shown, barLeft), 0) << "the picture covers the bar";
+    EXPECT_EQ(E2E::DarkPixels(shown, closeEdge), 0) << "the picture covers the close button";
+}
+
+}  // namespace
