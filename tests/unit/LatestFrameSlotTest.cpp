@@ -65,7 +65,7 @@ TEST(LatestFrameSlotTest, StreamingThreadHandsTheNewestFrameToTheReader) {
     int taken = 0;
     bool orderKept = true;
     bool everyWakeFoundAFrame = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (last < kFrames) {
         std::unique_lock lock(mutex);
         if (!woken.wait_until(lock, deadline, [&] { return wakeUps > handled; })) {
