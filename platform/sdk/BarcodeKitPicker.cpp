@@ -8,7 +8,9 @@
 
 namespace Platform {
 
-BarcodeKitPicker::BarcodeKitPicker(BarcodeKitSettings settings) : settings_(std::move(settings)) {}
+BarcodeKitPicker::BarcodeKitPicker(BarcodeKitSettings settings) : settings_(std::move(settings)) {
+    preview_->SetVideoGravity(PreviewLayer::kGravityAspectFill);
+}
 
 BarcodeKitPicker::~BarcodeKitPicker() {
     stream_.reset();
@@ -16,7 +18,14 @@ BarcodeKitPicker::~BarcodeKitPicker() {
 
 void BarcodeKitPicker::LoadView() {
     ViewController::LoadView();
+    GetView()->AddSubview(preview_);
     GetView()->AddSubview(overlay_.GetView());
+}
+
+void BarcodeKitPicker::ViewWillLayoutSubviews() {
+    ViewController::ViewWillLayoutSubviews();
+    preview_->SetFrame(GetView()->Bounds());
+    overlay_.GetView()->SetFrame(GetView()->Bounds());
 }
 
 std::vector<std::string> BarcodeKitPicker::ReaderFormats() const {
@@ -56,7 +65,10 @@ void BarcodeKitPicker::StartScanning() {
             ProcessCodes(codes);
         });
     stream_ = Backend::Get<CameraService>().StartFrames(
-        *device_, [decoder = decoder_.get()](const VideoFrame& f) { decoder->Offer(f); });
+        *device_, [decoder = decoder_.get(), preview = preview_](const VideoFrame& f) {
+            preview->ConsumeFrame(f);
+            decoder->Offer(f);
+        });
 }
 
 void BarcodeKitPicker::StopScanning() {

@@ -7,6 +7,7 @@
 
 #include "platform/media/CameraService.h"
 #include "platform/media/FrameDecoder.h"
+#include "platform/media/PreviewLayer.h"
 #include "platform/sdk/BarcodeKitFrame.h"
 #include "platform/sdk/BarcodeKitOverlayController.h"
 #include "platform/sdk/BarcodeKitProcessFrameDelegate.h"
@@ -26,6 +27,8 @@ public:
 
     const BarcodeKitSettings& Settings() const { return settings_; }
     BarcodeKitOverlayController& OverlayController() { return overlay_; }
+    // The camera picture behind the overlay, filling the picker.
+    const std::shared_ptr<PreviewLayer>& Preview() const { return preview_; }
     void SetScanDelegate(std::shared_ptr<BarcodeKitScanDelegate> delegate) {
         scanDelegate_ = std::move(delegate);
     }
@@ -59,6 +62,7 @@ public:
     const FrameDecoder* Decoder() const { return decoder_.get(); }
 
     void LoadView() override;
+    void ViewWillLayoutSubviews() override;
 
 private:
     std::vector<std::string> ReaderFormats() const;
@@ -66,6 +70,7 @@ private:
 
     BarcodeKitSettings settings_;
     BarcodeKitOverlayController overlay_;
+    std::shared_ptr<PreviewLayer> preview_ = std::make_shared<PreviewLayer>();
     BarcodeKitScanSession session_;
     std::shared_ptr<BarcodeKitScanDelegate> scanDelegate_;
     std::shared_ptr<BarcodeKitProcessFrameDelegate> frameDelegate_;

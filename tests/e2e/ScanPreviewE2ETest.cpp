@@ -10,6 +10,7 @@
 #include "platform/desktop/GstCameraService.h"
 #include "platform/media/PreviewLayer.h"
 #include "platform/ui/Window.h"
+#include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/WindowPicture.h"
@@ -50,25 +51,38 @@ protected:
     void TearDown() override {
         if (controller) {
             controller->CloseCameraScanner();
+            if (const auto picker = controller->BarcodePicker) {
+                picker->StopScanning();
+                picker->Dispose();
+            }
         }
         controller.reset();
         AppDelegate::Window.reset();
         DesktopFixture::TearDown();
     }
 
+    void ShowScannerOnly(const std::string& picture) {
+        backend->Provide<Platform::CameraService>(
+            std::make_shared<Platform::Desktop::GstCameraService>(std::vector<std::string>{picture}));
+        AppDelegate::Window = std::make_shared<Platform::Window>(Rect{0, 0, 375, 667});
+        controller = std::make_shared<ScannerOnlyController>();
+        AppDelegate::Window->SetRootViewController(controller);
+        AppDelegate::Window->MakeKeyAndVisible();
+    }
+
     std::shared_ptr<ScannerOnlyController> controller;
 };
+
+// Inside the window: a block on the left is dark, one on the right is light.
+const Rect kLeft{20, 150, 140, 150};
+const Rect kLowerLeft{20, 400, 140, 150};
+const Rect kRight{215, 150, 140, 150};
+constexpr int kArea = 140 * 150;
 
 TEST_F(ScanPreviewE2ETest, CameraPictureFillsTheScannerUnderItsOverlay) {
     const auto picture = WriteHalvesPicture((root / "halves.png").string());
     ASSERT_FALSE(picture.empty());
-    backend->Provide<Platform::CameraService>(
-        std::make_shared<Platform::Desktop::GstCameraService>(std::vector<std::string>{picture}));
-
-    AppDelegate::Window = std::make_shared<Platform::Window>(Rect{0, 0, 375, 667});
-    controller = std::make_shared<ScannerOnlyController>();
-    AppDelegate::Window->SetRootViewController(controller);
-    AppDelegate::Window->MakeKeyAndVisible();
+    ShowScannerOnly(picture);
     const auto empty = (root / "before.png").string();
     RunUntil([] { return false; }, 1);
     ASSERT_TRUE(backend->SaveWindowPng(empty));
@@ -80,14 +94,11 @@ TEST_F(ScanPreviewE2ETest, CameraPictureFillsTheScannerUnderItsOverlay) {
     ASSERT_TRUE(backend->SaveWindowPng(shown));
 
     // The picture is scaled to cover the window: its dark half on the left, its light half on the right.
-    const Rect left{20, 150, 140, 150};
-    const Rect lowerLeft{20, 400, 140, 150};
-    const Rect right{215, 150, 140, 150};
-    const int area = 140 * 150;
-    EXPECT_LT(E2E::DarkPixels(empty, left), area / 10) << "the window was dark before the scanner opened";
-    EXPECT_GT(E2E::DarkPixels(shown, left), area * 9 / 10) << "the camera picture is not drawn";
-    EXPECT_GT(E2E::DarkPixels(shown, lowerLeft), area * 9 / 10) << "the picture does not fill the scanner";
-    EXPECT_LT(E2E::DarkPixels(shown, right), area / 10) << "the picture is not placed as the camera sees it";
+    EXPECT_LT(E2E::DarkPixels(empty, kLeft), kArea / 10) << "the window was dark before the scanner opened";
+    EXPECT_GT(E2E::DarkPixels(shown, kLeft), kArea * 9 / 10) << "the camera picture is not drawn";
+    EXPECT_GT(E2E::DarkPixels(shown, kLowerLeft), kArea * 9 / 10) << "the picture does not fill the scanner";
+    EXPECT_LT(E2E::DarkPixels(shown, kRight), kArea / 10)
+        << "the picture is not placed as the camera sees it";
     // The title strip, the bar and the close button are laid out and stay on top of the dark half.
     const auto& overlay = *controller->CameraOverlay;
     const Rect title = overlay.TitleLabel->Frame();
@@ -100,6 +111,29 @@ TEST_F(ScanPreviewE2ETest, CameraPictureFillsTheScannerUnderItsOverlay) {
     const Rect closeEdge{close.x + 2, close.y + 4, 8, close.height - 8};
     EXPECT_EQ(E2E::DarkPixels(shown, titleCorner), 0) << "the picture covers the title strip";
     EXPECT_EQ(E2E::DarkPixels(shown, barLeft), 0) << "the picture covers the bar";
+    EXPECT_EQ(E2E::DarkPixels(shown, closeEdge), 0) << "the picture covers the close button";
+}
+
+TEST_F(ScanPreviewE2ETest, KitPickerShowsTheCameraPictureUnderItsOverlay) {
+    const auto picture = WriteHalvesPicture((root / "halves.png").string());
+    ASSERT_FALSE(picture.empty());
+    ShowScannerOnly(picture);
+    controller->CreateScanOverlay();
+    TessrinWkController::ScanKind = Tessrin::IOS::Texts::ScanKindText1;
+    controller->StartKitPicker();
+    const auto picker = controller->BarcodePicker;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return picker->Preview()->LatestFrame() != nullptr; }));
+    RunUntil([] { return false; }, 1);
+    const auto shown = (root / "picker.png").string();
+    ASSERT_TRUE(backend->SaveWindowPng(shown));
+
+    EXPECT_GT(E2E::DarkPixels(shown, kLeft), kArea * 9 / 10) << "the camera picture is not drawn";
+    EXPECT_GT(E2E::DarkPixels(shown, kLowerLeft), kArea * 9 / 10) << "the picture does not fill the picker";
+    EXPECT_LT(E2E::DarkPixels(shown, kRight), kArea / 10)
+        << "the picture is not placed as the camera sees it";
+    const Rect close = controller->ScanCloseButton->Frame();
+    const Rect closeEdge{close.x + 2, close.y + 4, 8, close.height - 8};
     EXPECT_EQ(E2E::DarkPixels(shown, closeEdge), 0) << "the picture covers the close button";
 }
 

@@ -485,6 +485,25 @@ TEST_F(KitPickerTest, SingleCodeStopsDismissesAndHandsBackRawText) {
               1);
 }
 
+TEST_F(KitPickerTest, CameraPictureFillsThePickerBehindTheOverlay) {
+    StartKit(Texts::ScanKindText1);
+    const auto& preview = Picker().Preview();
+    const auto& subviews = Picker().GetView()->Subviews();
+    ASSERT_EQ(subviews.size(), 2u);
+    EXPECT_EQ(subviews.front(), preview);
+    EXPECT_EQ(subviews.back(), Picker().OverlayController().GetView());
+
+    Picker().RunLayoutPass();
+    EXPECT_EQ(preview->Frame(), Picker().GetView()->Bounds());
+    EXPECT_EQ(Picker().OverlayController().GetView()->Frame(), Picker().GetView()->Bounds());
+
+    EXPECT_EQ(preview->LatestFrame(), nullptr);
+    camera->DeliverFrame({4, 2, std::vector<std::uint8_t>(8, 200)});
+    world.RunUntilIdle();
+    ASSERT_NE(preview->LatestFrame(), nullptr);
+    EXPECT_EQ(preview->LatestFrame()->width, 4);
+}
+
 TEST_F(KitPickerTest, CloseButtonTurnsTorchOffStopsDismissesAndDisposes) {
     StartKit(Texts::ScanKindText1);
     const auto picker = Container().BarcodePicker;
