@@ -264,8 +264,7 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
     // Texts that point at a port where nothing listens.
     {
         std::ofstream texts(TextsFile());
-        texts << nlohmann::json{
-            {"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(FreePort()) + "/portal/"}};
+        texts << nlohmann::json{{"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(FreePort())}};
     }
     ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", "30"}, {"/usr/bin/unshare", "-n"}),
               0);
@@ -273,7 +272,8 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
 }
 
 // A portal whose pages click their own links once loaded: an in-page link then a link out, a page with
-// a frame whose link is clicked, and a script navigation to the last page.
+// a frame whose link is clicked, and a script navigation to the last page. The walk starts at the
+// origin, the base URL the app opens first.
 void ServeLinkWalk(E2E::LoopbackServer& server) {
     const auto page = [](const std::string& title, const std::string& body, const std::string& onLoad) {
         return "<!DOCTYPE html><html><head><title>" + title + "</title><script>window.onload = () => {" +
@@ -285,9 +285,9 @@ void ServeLinkWalk(E2E::LoopbackServer& server) {
         });
     };
     const std::string clickNext = "setTimeout(() => document.getElementById('next').click(), 100);";
-    serve("/portal/",
-          page("walk-1", "<a id=\"part\" href=\"#part\">part</a> <a id=\"next\" href=\"walk/2\">next</a>",
-               "document.getElementById('part').click();" + clickNext));
+    serve("/", page("walk-1",
+                    "<a id=\"part\" href=\"#part\">part</a> <a id=\"next\" href=\"/portal/walk/2\">next</a>",
+                    "document.getElementById('part').click();" + clickNext));
     serve("/portal/walk/2",
           page("walk-2", "<iframe src=\"frame\"></iframe> <a id=\"next\" href=\"3\">next</a>", clickNext));
     serve("/portal/walk/frame", page("frame", "<p>inside</p>", ""));
@@ -337,7 +337,7 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
     server.Start();
     {
         std::ofstream texts(TextsFile());
-        texts << nlohmann::json{{"BaseUrlEnvironment0", server.Url("/portal/")}};
+        texts << nlohmann::json{{"BaseUrlEnvironment0", server.Url("")}};
     }
     ASSERT_EQ(RunApp({"--run-for", "30", "--until-url", "/portal/walk/4"}, {}, {"TESSRIN_TRACE_DECISIONS=1"}),
               0)
@@ -354,7 +354,7 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
     EXPECT_TRUE(trace.dropped.empty()) << trace.dropped.size() << " decisions never answered";
     EXPECT_TRUE(trace.handlerDrops.empty()) << trace.handlerDrops.front();
     for (const auto* path :
-         {"/portal/", "/portal/walk/2", "/portal/walk/frame", "/portal/walk/3", "/portal/walk/4"}) {
+         {"/", "/portal/walk/2", "/portal/walk/frame", "/portal/walk/3", "/portal/walk/4"}) {
         EXPECT_TRUE(trace.Asked(server.Url(path))) << "no decision for " << path;
     }
 }
@@ -431,8 +431,9 @@ TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindo
     EXPECT_TRUE(Logged("/portal/app/linked?from=link"));
 }
 
-// A portal whose home and sign-in pages move on by themselves once the test says so: the home page to
-// the sign-in page, that page to the welcome page. Every page has the portal's colours.
+// A portal whose home and sign-in pages move on by themselves once the test says so: the home page (the
+// origin, the base URL) to the sign-in page, that page to the welcome page. Every page has the portal's
+// colours.
 class SignInPortal {
 public:
     SignInPortal() {
@@ -446,14 +447,14 @@ public:
                 html +=
                     "<script>const poll = setInterval(() => fetch('/portal/__step').then(r => r.text())"
                     ".then(step => { if (step === '" +
-                    moveOn + "') { clearInterval(poll); location.href = '/portal/" + moveOn +
+                    moveOn + "') { clearInterval(poll); location.href = '" + moveOn +
                     "'; } }), 100);</script>";
             }
             return html + "</body></html>";
         };
-        Serve("/portal/", page("home", Tessrin::IOS::Texts::PagePathA));
-        Serve("/portal/" + Tessrin::IOS::Texts::PagePathA, page("sign in", "welcome"));
-        Serve("/portal/welcome", page("welcome", ""));
+        Serve("/", page("home", Tessrin::IOS::Texts::PagePathA));
+        Serve(Tessrin::IOS::Texts::PagePathA, page("sign in", kWelcome));
+        Serve(kWelcome, page("welcome", ""));
         Serve("/portal/app/stored", page("stored", ""));
         server.Routes().Get("/portal/__step", [this](const httplib::Request&, httplib::Response& response) {
             const std::lock_guard lock(mutex);
@@ -461,6 +462,8 @@ public:
         });
         server.Start();
     }
+
+    static constexpr const char* kWelcome = "/portal/welcome";
 
     void MoveOnTo(const std::string& next) {
         const std::lock_guard lock(mutex);
@@ -495,21 +498,21 @@ TEST_F(AppSingleInstanceTest, CustomSchemeLinkOpensInTheRunningWindowAfterTheNex
     SignInPortal signIn;
     {
         std::ofstream texts(TextsFile());
-        texts << nlohmann::json{{"BaseUrlEnvironment0", signIn.server.Url("/portal/")}};
+        texts << nlohmann::json{{"BaseUrlEnvironment0", signIn.server.Url("")}};
     }
     StartBus();
     StartApp({"--until-url", "/portal/app/stored"});
 
-    ASSERT_EQ(Send({"--open", "tessrin://open/app/stored?from=scheme"}), 0);
+    ASSERT_EQ(Send({"--open", "tessrin://open/portal/app/stored?from=scheme"}), 0);
     EXPECT_TRUE(WaitForLog(signIn.server.Url("/portal/app/stored?from=scheme"))) << "no link event";
     EXPECT_FALSE(signIn.Served("/portal/app/stored")) << "the link was loaded before the sign-in";
 
     signIn.MoveOnTo(Tessrin::IOS::Texts::PagePathA);
     ASSERT_TRUE(WaitForLog(Tessrin::IOS::Texts::PageTestEventValue)) << "the sign-in page was not checked";
-    signIn.MoveOnTo("welcome");
+    signIn.MoveOnTo(SignInPortal::kWelcome);
 
     ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
-    EXPECT_TRUE(signIn.Served("/portal/welcome"));
+    EXPECT_TRUE(signIn.Served(SignInPortal::kWelcome));
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
 }
 

@@ -101,7 +101,8 @@ nlohmann::json LocalPortal::TextOverridesForPort() const {
     const std::string origin = OriginOf(baseUrl_);
     auto overrides = nlohmann::json::object();
     for (const auto& [name, value] : texts_.All()) {
-        if (origin != configuredOrigin && value.starts_with(configuredOrigin + "/")) {
+        if (origin != configuredOrigin &&
+            (value == configuredOrigin || value.starts_with(configuredOrigin + "/"))) {
             overrides[name] = origin + value.substr(configuredOrigin.size());
         }
     }
@@ -148,7 +149,7 @@ std::string LocalPortal::PathOfText(const std::string& name) const {
     if (value->find("://") != std::string::npos) {
         return "";  // another environment's back end
     }
-    return links_->BasePath() + *value;
+    return PortalLinks::PathUnder(links_->BasePath(), *value);
 }
 
 bool LocalPortal::Authorised(const httplib::Request& request) const {
