@@ -255,7 +255,7 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
 
     const std::string& basePath = links_->BasePath();
     if (request.method == "GET" && (request.path == "/" || request.path + "/" == basePath)) {
-        response.set_redirect(links_->StartPageUrl());
+        response.set_redirect(home_.empty() ? links_->StartPageUrl() : links_->Origin() + home_);
         return;
     }
     if (!request.path.starts_with(basePath)) {
