@@ -362,14 +362,6 @@ TEST_F(AppSingleInstanceTest, NotificationGivenToASecondInvocationShowsItsAlert)
 // The app on the local portal's scan page, with a picture as its camera: the page's scan request opens
 // the engine the page names, and the parsed value arrives in the page, which reports it to the portal.
 TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoThePage) {
-    StartPortal();
-    nlohmann::json texts;
-    {
-        std::ifstream in(TextsFile());
-        texts = nlohmann::json::parse(in, nullptr, false);
-    }
-    ASSERT_TRUE(texts.is_object());
-    const std::string base = "http://127.0.0.1:" + std::to_string(LocalPortalPort()) + "/portal/";
     const std::string codes = std::string(TESSRIN_RESOURCES_DIR) + "/codes/";
     const struct {
         const char* picture;
@@ -379,17 +371,15 @@ TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoTh
         {"gs1-code128.png", "camera", "ABC123"},  // "91ABC123<GS>10LOT42": the value element
         {"ean13.png", "kit", "4006381333931"},
     };
-    httplib::Client client("127.0.0.1", LocalPortalPort());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
-        ASSERT_TRUE(client.Delete("/__recorded"));
         // The app starts on the scan page, which sends its request once it is up.
-        texts["BaseUrlEnvironment0"] = base + "scan/code?report=1&auto=1&scanner=" + c.scanner + "&from=";
-        std::ofstream(TextsFile()) << texts.dump();
+        StartPortal({"--home", std::string("/portal/scan/code?report=1&auto=1&scanner=") + c.scanner});
         ASSERT_EQ(RunApp({"--run-for", "40", "--until-url", "/portal/scan/received"}, {},
                          {"TESSRIN_CAMERA_SOURCE=" + codes + c.picture}),
                   0)
             << "no value reached the page";
+        httplib::Client client("127.0.0.1", LocalPortalPort());
         const auto recorded = client.Get("/__recorded");
         ASSERT_TRUE(recorded);
         bool received = false;
@@ -398,6 +388,7 @@ TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoTh
                         request["query"] == std::string("kind=code&value=") + c.value;
         }
         EXPECT_TRUE(received) << recorded->body;
+        portal.reset();
     }
 }
 
