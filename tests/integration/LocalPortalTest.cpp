@@ -86,6 +86,24 @@ TEST_F(LocalPortalTest, StartPageIsServedAtTheAppsStartPageUrlWithItsLinks) {
     EXPECT_EQ(client->Get("/")->get_header_value("Location"), url);
 }
 
+// A home of a script's choosing takes the start page's place for visitors of the origin.
+TEST(LocalPortalHomeTest, OriginSendsVisitorsToTheHomeWhenOneIsSet) {
+    LocalPortal portal(PortalTexts::FromBuild(), Texts::BaseUrlEnvironment0, 0, 5);
+    portal.SetHome("/portal/start?exchange=confirm");
+    ASSERT_TRUE(portal.Bind());
+    std::thread thread([&portal] { portal.Run(); });
+    httplib::Client client(LocalPortal::kHost, portal.Port());
+    httplib::Result reply = client.Get("/");
+    for (int i = 0; i < 400 && !reply; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        reply = client.Get("/");
+    }
+    portal.Stop();
+    thread.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->get_header_value("Location"), portal.BaseUrl() + "/portal/start?exchange=confirm");
+}
+
 TEST_F(LocalPortalTest, QueryValuesCannotBreakOutOfThePageScript) {
     const auto page =
         client->Get(portal.Links().StartPagePath() +
