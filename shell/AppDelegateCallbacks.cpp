@@ -32,25 +32,6 @@ std::string FillFormat(const std::string& format, const std::string& first, cons
     return result;
 }
 
-// The link's path and query relative to the base URL, which carries the portal's own path: a portal
-// link names that path again, a custom-scheme link names only the page.
-std::string PathFromBase(std::string pathAndQuery) {
-    std::string basePath = "/";
-    try {
-        basePath = Platform::Uri(AppDelegate::BaseUrl).AbsolutePath();
-    } catch (const Platform::Error&) {
-        // No base URL to speak of: the link's path is kept whole.
-        return pathAndQuery;
-    }
-    if (basePath.ends_with('/') && pathAndQuery.starts_with(basePath)) {
-        return pathAndQuery.substr(basePath.size());
-    }
-    if (AppDelegate::BaseUrl.ends_with('/') && pathAndQuery.starts_with('/')) {
-        pathAndQuery.erase(0, 1);
-    }
-    return pathAndQuery;
-}
-
 // Stores a rebuilt link as the page to open next.
 void StorePending(const std::string& rebuilt) {
     AppDelegate::PendingUrl = rebuilt;
@@ -65,7 +46,7 @@ void LogLinkOpened(const std::string& rebuilt) {
 
 std::string AppDelegate::RebuildLink(const std::string& link) {
     const Platform::Uri uri(link);
-    return FillFormat(Texts::DeepLinkUrlFormat, BaseUrl, PathFromBase(uri.PathAndQuery()));
+    return FillFormat(Texts::DeepLinkUrlFormat, BaseUrl, uri.PathAndQuery());
 }
 
 bool AppDelegate::IsPortalHost(const std::string& host) {

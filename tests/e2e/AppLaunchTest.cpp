@@ -1,13 +1,8 @@
 // The application itself on the desktop backend: the TessrinApp program against the local portal
 // program, each in its own process, as a user would run them.
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,193 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop/DesktopBackend.h"
 #include "resources/Texts.h"
+#include "tests/e2e/AppRunFixture.h"
 #include "tests/e2e/LoopbackServer.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using E2E::Child;
+using E2E::FreePort;
 
-int FreePort() {
-    E2E::LoopbackServer probe;
-    probe.Start();
-    const int port = probe.Port();
-    probe.Stop();
-    return port;
-}
-
-// Runs a program with arguments; the child inherits the test's environment plus the extra entries.
-// Given an output file, its standard output and error go there.
-class Child {
-public:
-    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-          const std::string& outputFile = "") {
-        std::vector<char*> argv;
-        for (const auto& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        for (char** e = environ; *e != nullptr; ++e) {
-            environment_.emplace_back(*e);
-        }
-        environment_.insert(environment_.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<char*> envp;
-        for (auto& entry : environment_) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!outputFile.empty()) {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        }
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() { Stop(); }
-
-    bool Started() const { return pid_ > 0; }
-    // The exit code, or -1 when it did not end in time (it is then killed).
-    int Wait(std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        Stop();
-        return -1;
-    }
-    void Stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::vector<std::string> environment_;
-};
-
-class AppLaunchTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!Platform::Desktop::DesktopBackend::DisplayAvailable()) {
-            GTEST_SKIP() << "no display: run under xvfb-run";
-        }
-        // Under a virtual X server the engine's compositing leaves the window picture white; ctest sets
-        // this for the app too, and so does a direct run of the test program.
-        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-#ifndef TESSRIN_LOCAL_PORTAL_BINARY
-        GTEST_SKIP() << "the local portal is not built";
-#endif
-        std::string pattern = (fs::temp_directory_path() / "tessrin-app-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-
-    void TearDown() override {
-        portal.reset();
-        if (!root.empty()) {
-            std::error_code ignored;
-            fs::remove_all(root, ignored);
-        }
-    }
-
-    // Starts the local portal on a free port; the texts file then points the app at it.
-    void StartPortal() {
-#ifdef TESSRIN_LOCAL_PORTAL_BINARY
-        const int port = FreePort();
-        portalPort = port;
-        portal = std::make_unique<Child>(
-            std::vector<std::string>{TESSRIN_LOCAL_PORTAL_BINARY, "--port", std::to_string(port),
-                                     "--texts-out", TextsFile()},
-            std::vector<std::string>{});
-        ASSERT_TRUE(portal->Started());
-        httplib::Client client("127.0.0.1", port);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(client.Get("/__recorded") && fs::exists(TextsFile()))) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the local portal did not start";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-#endif
-    }
-
-    std::string TextsFile() const {
-        return (root / "texts.json").string();
-    }
-
-    // The app's exit code; what it printed is then in AppOutput().
-    int RunApp(const std::vector<std::string>& extraArguments, std::vector<std::string> arguments = {},
-               const std::vector<std::string>& extraEnvironment = {}) {
-        arguments.insert(arguments.end(), {TESSRIN_APP_BINARY, "--backend=desktop"});
-        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-        Child app(arguments, AppEnvironment(extraEnvironment), (root / "app-output.txt").string());
-        EXPECT_TRUE(app.Started());
-        return app.Wait(std::chrono::seconds(45));
-    }
-
-    std::vector<std::string> AppEnvironment(const std::vector<std::string>& extraEnvironment = {}) const {
-        std::vector<std::string> environment{
-            "TESSRIN_TEXTS=" + TextsFile(), "XDG_DATA_HOME=" + (root / "data").string(),
-            "XDG_CONFIG_HOME=" + (root / "config").string(), "XDG_CACHE_HOME=" + (root / "cache").string()};
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        return environment;
-    }
-
-    std::vector<std::string> AppOutput() const {
-        std::vector<std::string> lines;
-        std::ifstream in(root / "app-output.txt");
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-    std::vector<nlohmann::json> AnalyticsEvents() const {
-        std::vector<nlohmann::json> events;
-        std::ifstream in(root / "data" / "tessrin" / "analytics.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            events.push_back(nlohmann::json::parse(line, nullptr, false));
-        }
-        return events;
-    }
-
-    bool Logged(const std::string& value) const {
-        for (const auto& event : AnalyticsEvents()) {
-            const auto& parameters = event["parameters"];
-            if (!parameters.is_object()) {
-                continue;
-            }
-            for (const auto& [key, text] : parameters.items()) {
-                if (text.is_string() && text.get<std::string>().find(value) != std::string::npos) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    int LocalPortalPort() const {
-        return portalPort;
-    }
-
-    fs::path root;
-    std::unique_ptr<Child> portal;
-    int portalPort = 0;
-};
+class AppLaunchTest : public E2E::AppRunFixture {};
 
 // The share of the picture below its top bar that shows the portal page's own colours (its background
 // or its heading): a window with native views but no web content has none.
@@ -264,8 +83,7 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
     // Texts that point at a port where nothing listens.
     {
         std::ofstream texts(TextsFile());
-        texts << nlohmann::json{
-            {"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(FreePort()) + "/portal/"}};
+        texts << nlohmann::json{{"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(FreePort())}};
     }
     ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", "30"}, {"/usr/bin/unshare", "-n"}),
               0);
@@ -273,7 +91,8 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
 }
 
 // A portal whose pages click their own links once loaded: an in-page link then a link out, a page with
-// a frame whose link is clicked, and a script navigation to the last page.
+// a frame whose link is clicked, and a script navigation to the last page. The walk starts at the
+// origin, the base URL the app opens first.
 void ServeLinkWalk(E2E::LoopbackServer& server) {
     const auto page = [](const std::string& title, const std::string& body, const std::string& onLoad) {
         return "<!DOCTYPE html><html><head><title>" + title + "</title><script>window.onload = () => {" +
@@ -285,9 +104,9 @@ void ServeLinkWalk(E2E::LoopbackServer& server) {
         });
     };
     const std::string clickNext = "setTimeout(() => document.getElementById('next').click(), 100);";
-    serve("/portal/",
-          page("walk-1", "<a id=\"part\" href=\"#part\">part</a> <a id=\"next\" href=\"walk/2\">next</a>",
-               "document.getElementById('part').click();" + clickNext));
+    serve("/", page("walk-1",
+                    "<a id=\"part\" href=\"#part\">part</a> <a id=\"next\" href=\"/portal/walk/2\">next</a>",
+                    "document.getElementById('part').click();" + clickNext));
     serve("/portal/walk/2",
           page("walk-2", "<iframe src=\"frame\"></iframe> <a id=\"next\" href=\"3\">next</a>", clickNext));
     serve("/portal/walk/frame", page("frame", "<p>inside</p>", ""));
@@ -337,7 +156,7 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
     server.Start();
     {
         std::ofstream texts(TextsFile());
-        texts << nlohmann::json{{"BaseUrlEnvironment0", server.Url("/portal/")}};
+        texts << nlohmann::json{{"BaseUrlEnvironment0", server.Url("")}};
     }
     ASSERT_EQ(RunApp({"--run-for", "30", "--until-url", "/portal/walk/4"}, {}, {"TESSRIN_TRACE_DECISIONS=1"}),
               0)
@@ -354,7 +173,7 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
     EXPECT_TRUE(trace.dropped.empty()) << trace.dropped.size() << " decisions never answered";
     EXPECT_TRUE(trace.handlerDrops.empty()) << trace.handlerDrops.front();
     for (const auto* path :
-         {"/portal/", "/portal/walk/2", "/portal/walk/frame", "/portal/walk/3", "/portal/walk/4"}) {
+         {"/", "/portal/walk/2", "/portal/walk/frame", "/portal/walk/3", "/portal/walk/4"}) {
         EXPECT_TRUE(trace.Asked(server.Url(path))) << "no decision for " << path;
     }
 }
@@ -431,8 +250,9 @@ TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindo
     EXPECT_TRUE(Logged("/portal/app/linked?from=link"));
 }
 
-// A portal whose home and sign-in pages move on by themselves once the test says so: the home page to
-// the sign-in page, that page to the welcome page. Every page has the portal's colours.
+// A portal whose home and sign-in pages move on by themselves once the test says so: the home page (the
+// origin, the base URL) to the sign-in page, that page to the welcome page. Every page has the portal's
+// colours.
 class SignInPortal {
 public:
     SignInPortal() {
@@ -446,14 +266,14 @@ public:
                 html +=
                     "<script>const poll = setInterval(() => fetch('/portal/__step').then(r => r.text())"
                     ".then(step => { if (step === '" +
-                    moveOn + "') { clearInterval(poll); location.href = '/portal/" + moveOn +
+                    moveOn + "') { clearInterval(poll); location.href = '" + moveOn +
                     "'; } }), 100);</script>";
             }
             return html + "</body></html>";
         };
-        Serve("/portal/", page("home", Tessrin::IOS::Texts::PagePathA));
-        Serve("/portal/" + Tessrin::IOS::Texts::PagePathA, page("sign in", "welcome"));
-        Serve("/portal/welcome", page("welcome", ""));
+        Serve("/", page("home", Tessrin::IOS::Texts::PagePathA));
+        Serve(Tessrin::IOS::Texts::PagePathA, page("sign in", kWelcome));
+        Serve(kWelcome, page("welcome", ""));
         Serve("/portal/app/stored", page("stored", ""));
         server.Routes().Get("/portal/__step", [this](const httplib::Request&, httplib::Response& response) {
             const std::lock_guard lock(mutex);
@@ -461,6 +281,8 @@ public:
         });
         server.Start();
     }
+
+    static constexpr const char* kWelcome = "/portal/welcome";
 
     void MoveOnTo(const std::string& next) {
         const std::lock_guard lock(mutex);
@@ -495,21 +317,21 @@ TEST_F(AppSingleInstanceTest, CustomSchemeLinkOpensInTheRunningWindowAfterTheNex
     SignInPortal signIn;
     {
         std::ofstream texts(TextsFile());
-        texts << nlohmann::json{{"BaseUrlEnvironment0", signIn.server.Url("/portal/")}};
+        texts << nlohmann::json{{"BaseUrlEnvironment0", signIn.server.Url("")}};
     }
     StartBus();
     StartApp({"--until-url", "/portal/app/stored"});
 
-    ASSERT_EQ(Send({"--open", "tessrin://open/app/stored?from=scheme"}), 0);
+    ASSERT_EQ(Send({"--open", "tessrin://open/portal/app/stored?from=scheme"}), 0);
     EXPECT_TRUE(WaitForLog(signIn.server.Url("/portal/app/stored?from=scheme"))) << "no link event";
     EXPECT_FALSE(signIn.Served("/portal/app/stored")) << "the link was loaded before the sign-in";
 
     signIn.MoveOnTo(Tessrin::IOS::Texts::PagePathA);
     ASSERT_TRUE(WaitForLog(Tessrin::IOS::Texts::PageTestEventValue)) << "the sign-in page was not checked";
-    signIn.MoveOnTo("welcome");
+    signIn.MoveOnTo(SignInPortal::kWelcome);
 
     ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
-    EXPECT_TRUE(signIn.Served("/portal/welcome"));
+    EXPECT_TRUE(signIn.Served(SignInPortal::kWelcome));
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
 }
 
@@ -540,14 +362,6 @@ TEST_F(AppSingleInstanceTest, NotificationGivenToASecondInvocationShowsItsAlert)
 // The app on the local portal's scan page, with a picture as its camera: the page's scan request opens
 // the engine the page names, and the parsed value arrives in the page, which reports it to the portal.
 TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoThePage) {
-    StartPortal();
-    nlohmann::json texts;
-    {
-        std::ifstream in(TextsFile());
-        texts = nlohmann::json::parse(in, nullptr, false);
-    }
-    ASSERT_TRUE(texts.is_object());
-    const std::string base = "http://127.0.0.1:" + std::to_string(LocalPortalPort()) + "/portal/";
     const std::string codes = std::string(TESSRIN_RESOURCES_DIR) + "/codes/";
     const struct {
         const char* picture;
@@ -557,17 +371,15 @@ TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoTh
         {"gs1-code128.png", "camera", "ABC123"},  // "91ABC123<GS>10LOT42": the value element
         {"ean13.png", "kit", "4006381333931"},
     };
-    httplib::Client client("127.0.0.1", LocalPortalPort());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
-        ASSERT_TRUE(client.Delete("/__recorded"));
         // The app starts on the scan page, which sends its request once it is up.
-        texts["BaseUrlEnvironment0"] = base + "scan/code?report=1&auto=1&scanner=" + c.scanner + "&from=";
-        std::ofstream(TextsFile()) << texts.dump();
+        StartPortal({"--home", std::string("/portal/scan/code?report=1&auto=1&scanner=") + c.scanner});
         ASSERT_EQ(RunApp({"--run-for", "40", "--until-url", "/portal/scan/received"}, {},
                          {"TESSRIN_CAMERA_SOURCE=" + codes + c.picture}),
                   0)
             << "no value reached the page";
+        httplib::Client client("127.0.0.1", LocalPortalPort());
         const auto recorded = client.Get("/__recorded");
         ASSERT_TRUE(recorded);
         bool received = false;
@@ -576,6 +388,7 @@ TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoTh
                         request["query"] == std::string("kind=code&value=") + c.value;
         }
         EXPECT_TRUE(received) << recorded->body;
+        portal.reset();
     }
 }
 

@@ -150,7 +150,8 @@ TEST_F(DocumentsE2ETest, EachSecondaryBrowserModeShowsItsPageAndClosesBackToTheP
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         auto browser = std::make_shared<ChildBrowser>(mainWebView, c.mode, nullptr);
-        browser->StartUrl = AppDelegate::BaseUrl + c.start;
+        // The hand-over browser starts on the base URL itself, as the main view's delegate opens it.
+        browser->StartUrl = AppDelegate::BaseUrl + (c.start.empty() ? "" : "/portal/" + c.start);
         browser->PageValue = "e2e";
         browser->HeaderHeight = 44;
         browser->PresentFrom(*navigation, [] {});

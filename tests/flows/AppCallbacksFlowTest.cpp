@@ -89,8 +89,8 @@ protected:
 
 TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyPortalEnvironmentIsRebuiltOnTheBaseUrlAndLoaded) {
     Launch();
-    const std::string expected = Texts::BaseUrlEnvironment0 + "documents/7?tab=a&b=%20c";
-    for (const std::string link : {"https://portal.tessrin.example:8443/documents/7?tab=a&b=%20c",
+    const std::string expected = Texts::BaseUrlEnvironment0 + "/portal/documents/7?tab=a&b=%20c";
+    for (const std::string link : {"https://portal.tessrin.example:8443/portal/documents/7?tab=a&b=%20c",
                                    "https://PORTAL-TEST.tessrin.example/portal/documents/7?tab=a&b=%20c",
                                    "http://127.0.0.1:9/portal/documents/7?tab=a&b=%20c"}) {
         AppDelegate::PendingUrl = "";
@@ -106,7 +106,7 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyPortalEnvironmentIsRebuiltOnTheBa
 
 TEST_F(AppCallbacksFlowTest, ActivityThatIsNotBrowsingTheWebChangesNothing) {
     Launch();
-    const Platform::UserActivity handoff{"com.example.handoff", Texts::BaseUrlEnvironment0 + "x"};
+    const Platform::UserActivity handoff{"com.example.handoff", Texts::BaseUrlEnvironment0 + "/portal/x"};
     EXPECT_TRUE(Delegate().ContinueUserActivity(App(), &handoff));
     EXPECT_EQ(AppDelegate::PendingUrl, "");
     EXPECT_FALSE(AppDelegate::LinkPending);
@@ -121,7 +121,7 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkBeforeTheWebViewExistsIsKeptForTheStar
     const Platform::UserActivity activity{Platform::kBrowsingWebActivityType,
                                           "https://portal.tessrin.example/inbox?id=3"};
     EXPECT_TRUE(delegate.ContinueUserActivity(App(), &activity));
-    EXPECT_EQ(AppDelegate::PendingUrl, Texts::BaseUrlEnvironment0 + "inbox?id=3");
+    EXPECT_EQ(AppDelegate::PendingUrl, Texts::BaseUrlEnvironment0 + "/inbox?id=3");
     EXPECT_TRUE(AppDelegate::LinkPending);
     EXPECT_EQ(Views::TessrinWkController::SharedWebView, nullptr);
     EXPECT_EQ(Logged(Texts::LinkOpenedEvent), std::vector<std::string>{*AppDelegate::PendingUrl});
@@ -158,7 +158,7 @@ TEST_F(AppCallbacksFlowTest, LinksThatDoNotParseAreLoggedNotRaised) {
 TEST_F(AppCallbacksFlowTest, CustomSchemeUrlIsStoredButNotLoaded) {
     Launch();
     EXPECT_TRUE(App().DeliverUrl("TESSRIN://open/messages/12?read=1"));
-    const std::string expected = Texts::BaseUrlEnvironment0 + "messages/12?read=1";
+    const std::string expected = Texts::BaseUrlEnvironment0 + "/messages/12?read=1";
     EXPECT_EQ(AppDelegate::PendingUrl, expected);
     EXPECT_TRUE(AppDelegate::LinkPending);
     EXPECT_EQ(Loads().size(), loadsAtLaunch);

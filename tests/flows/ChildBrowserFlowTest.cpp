@@ -58,13 +58,14 @@ protected:
         world.RunUntilIdle();
     }
     std::string Base() { return AppDelegate::BaseUrl; }
+    std::string Page(const std::string& path) { return AppDelegate::BaseUrl + "/portal/" + path; }
 
     SimWorld world;
     int presentations = 0;
 };
 
 TEST_F(ChildBrowserFlowTest, PlainModeSharesTheSessionShowsEveryPageAndClosesBackToThePortal) {
-    const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+    const auto browser = Open(ChildBrowser::kPlainMode, Page("news"));
 
     EXPECT_EQ(presentations, 1);
     auto* navigation = Container().GetNavigationController();
@@ -73,14 +74,14 @@ TEST_F(ChildBrowserFlowTest, PlainModeSharesTheSessionShowsEveryPageAndClosesBac
     ASSERT_NE(browser->WebView, nullptr);
     EXPECT_EQ(browser->WebView->Configuration(), TessrinWkController::SharedWebView->Configuration());
     EXPECT_EQ(browser->HeaderHeight, navigation->NavigationBar()->Frame().height);
-    EXPECT_EQ(browser->WebView->Url(), Base() + "news");
+    EXPECT_EQ(browser->WebView->Url(), Page("news"));
     EXPECT_EQ(browser->WebView->Alpha(), 1);
     EXPECT_EQ(Controls::ActivityIndicator::Current, nullptr);
     EXPECT_EQ(browser->WebView->CustomUserAgent(), "Mozilla/5.0 (Simulation) " + Texts::PhoneUserAgentSuffix);
 
-    world.Web().ClickLink(*browser->WebView, Base() + "other");
+    world.Web().ClickLink(*browser->WebView, Page("other"));
     world.RunUntilIdle();
-    EXPECT_EQ(browser->WebView->Url(), Base() + "other");
+    EXPECT_EQ(browser->WebView->Url(), Page("other"));
 
     const auto closeButton = browser->CloseButton;
     closeButton->Tap();
@@ -115,7 +116,7 @@ TEST_F(ChildBrowserFlowTest, RedirectModeLoadsTheTriggerItselfThenTheReturnPageA
 }
 
 TEST_F(ChildBrowserFlowTest, DocumentModeSitsInANavigationControllerWithAHiddenBar) {
-    const auto browser = Open(ChildBrowser::kDocumentMode, Base() + "documents/list");
+    const auto browser = Open(ChildBrowser::kDocumentMode, Page("documents/list"));
 
     auto* presented = Container().PresentedViewController().get();
     auto* wrapper = dynamic_cast<Platform::NavigationController*>(presented);
@@ -131,10 +132,10 @@ TEST_F(ChildBrowserFlowTest, DocumentModeSitsInANavigationControllerWithAHiddenB
 }
 
 TEST_F(ChildBrowserFlowTest, DocumentModeDecisions) {
-    const auto browser = Open(ChildBrowser::kDocumentMode, Base() + "documents/list");
+    const auto browser = Open(ChildBrowser::kDocumentMode, Page("documents/list"));
     auto& web = *browser->WebView;
-    const std::string external = Base() + "session/" + "documents/view/1";  // external wins over document
-    const std::string plain = Base() + "orders/7";
+    const std::string external = Page("session/") + "documents/view/1";  // external wins over document
+    const std::string plain = Page("orders/7");
 
     world.Web().ClickLink(web, external);
     world.Web().ClickLink(web, plain);
@@ -162,8 +163,8 @@ TEST_F(ChildBrowserFlowTest, DocumentLinksBecomeDownloadsNamedByTheirKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const auto browser = Open(ChildBrowser::kDocumentMode, Base() + "documents/list");
-        world.Web().Page(Base() + "documents/list").Answer(Texts::DocumentTypeScript, c.answer);
+        const auto browser = Open(ChildBrowser::kDocumentMode, Page("documents/list"));
+        world.Web().Page(Page("documents/list")).Answer(Texts::DocumentTypeScript, c.answer);
         const std::size_t before = world.Analytics().Events().size();
         const std::string url = "http://127.0.0.1:1/portal/" + c.path;  // nothing listens: the transfer fails
         world.Web().ClickLink(*browser->WebView, url);
@@ -210,7 +211,7 @@ TEST_F(ChildBrowserFlowTest, HandOverScriptRunsOnceWithEscapedValuesAndShowsOnTh
 }
 
 TEST_F(ChildBrowserFlowTest, PanelsAndNewWindows) {
-    const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+    const auto browser = Open(ChildBrowser::kPlainMode, Page("news"));
     auto& web = *browser->WebView;
 
     const auto alert = world.Web().RunAlert(web, "Saved");
@@ -238,17 +239,17 @@ TEST_F(ChildBrowserFlowTest, PanelsAndNewWindows) {
     }
 
     const int created = world.Web().CreatedWebViews();
-    const auto opened = world.Web().RequestNewWindow(web, Base() + "popup");
+    const auto opened = world.Web().RequestNewWindow(web, Page("popup"));
     world.RunUntilIdle();
     EXPECT_EQ(opened, nullptr);
     EXPECT_EQ(world.Web().CreatedWebViews(), created);
-    EXPECT_EQ(web.Url(), Base() + "popup");
+    EXPECT_EQ(web.Url(), Page("popup"));
 }
 
 TEST_F(ChildBrowserFlowTest, OfflineAtOpenAlertsThenLoadsTheStartUrlWhenTheNetworkReturns) {
     SetOnline(false);
     const std::size_t alertsBefore = world.Alerts().Shown().size();
-    const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+    const auto browser = Open(ChildBrowser::kPlainMode, Page("news"));
 
     EXPECT_EQ(browser->WebView, nullptr);
     ASSERT_GT(world.Alerts().Shown().size(), alertsBefore);
@@ -256,15 +257,15 @@ TEST_F(ChildBrowserFlowTest, OfflineAtOpenAlertsThenLoadsTheStartUrlWhenTheNetwo
 
     SetOnline(true);
     ASSERT_NE(browser->WebView, nullptr);
-    EXPECT_EQ(browser->WebView->Url(), Base() + "news");
-    world.Web().ClickLink(*browser->WebView, Base() + "elsewhere");
+    EXPECT_EQ(browser->WebView->Url(), Page("news"));
+    world.Web().ClickLink(*browser->WebView, Page("elsewhere"));
     world.RunUntilIdle();
 
     SetOnline(true);  // no change: no reload
-    EXPECT_EQ(browser->WebView->Url(), Base() + "elsewhere");
+    EXPECT_EQ(browser->WebView->Url(), Page("elsewhere"));
     SetOnline(false);
     SetOnline(true);  // back again: the start URL, not the page it was on
-    EXPECT_EQ(browser->WebView->Url(), Base() + "news");
+    EXPECT_EQ(browser->WebView->Url(), Page("news"));
 }
 
 TEST_F(ChildBrowserFlowTest, HeaderLayoutScalesWithTheWindowAndCapsAt500Points) {
@@ -276,7 +277,7 @@ TEST_F(ChildBrowserFlowTest, HeaderLayoutScalesWithTheWindowAndCapsAt500Points) 
     for (const auto& c : {Case{375, 125, 12}, Case{800, 125.0 / 375 * 500, 16}}) {
         world.SetWindowSize(c.width, 667);
         AppDelegate::Window->SetFrame({0, 0, c.width, 667});
-        const auto browser = Open(ChildBrowser::kPlainMode, Base() + "news");
+        const auto browser = Open(ChildBrowser::kPlainMode, Page("news"));
         browser->ViewWillLayoutSubviews();
         const double h = browser->HeaderHeight;
         EXPECT_EQ(browser->HeaderBar->Frame().height, h);

@@ -90,10 +90,10 @@ TEST_F(DocumentViewerFlowTest, LocalFilesLoadAsEncodedFileUrlsAndRemoteUrlsAsPla
     EXPECT_EQ(local->WebView->Loads()[0].url,
               "file://" + TessrinWkController::DocumentFolder + "/Report%20%233.pdf");
 
-    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/9";
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "/portal/documents/view/9";
     const auto remote = Show(false);
     ASSERT_EQ(remote->WebView->Loads().size(), 1u);
-    EXPECT_EQ(remote->WebView->Loads()[0].url, AppDelegate::BaseUrl + "documents/view/9");
+    EXPECT_EQ(remote->WebView->Loads()[0].url, AppDelegate::BaseUrl + "/portal/documents/view/9");
     EXPECT_EQ(remote->WebView->Loads()[0].cachePolicy, Platform::UrlRequest::kDefaultCachePolicy);
 }
 
@@ -108,7 +108,7 @@ TEST_F(DocumentViewerFlowTest, UndecodablePayloadIsLoggedAndRetriedOnTheNextChan
 
 TEST_F(DocumentViewerFlowTest, OfflineViewerAlertsAndLoadsOnceTheNetworkReturns) {
     SetOnline(false);
-    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/1";
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "/portal/documents/view/1";
     const auto viewer = Show(false);
     EXPECT_EQ(viewer->WebView, nullptr);
     EXPECT_EQ(world.Alerts().Shown().back()->Title(), Texts::OfflineAlertTitle);
@@ -145,7 +145,7 @@ TEST_F(DocumentViewerFlowTest, LocalDocumentTheEngineRefusesShowsANoteOnceAndKee
 }
 
 TEST_F(DocumentViewerFlowTest, RemoteDocumentThatFailsGetsNoDocumentNote) {
-    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/4";
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "/portal/documents/view/4";
     world.Web().Page(TessrinWkController::RequestUrl).Ends(PageOutcome::FailProvisional);
     const auto viewer = Show(false);
     EXPECT_EQ(viewer->WebView->Loads().size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(DocumentViewerFlowTest, ShareSheetOpensOrCopiesTheDocument) {
 
 TEST_F(DocumentViewerFlowTest, OnAPadTheSheetIsAnchoredToTheUpperHalf) {
     world.GetDevice().SetUserInterfaceIdiom(Platform::Device::kPadIdiom);
-    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "documents/view/1";
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "/portal/documents/view/1";
     const auto viewer = Show(false);
     viewer->ShareDocument(Texts::ShareSubject);
     auto sheet =
@@ -188,11 +188,11 @@ TEST_F(DocumentViewerFlowTest, OnAPadTheSheetIsAnchoredToTheUpperHalf) {
     auto expected = Platform::Screen::Main().Bounds();
     expected.height /= 2;
     EXPECT_EQ(sheet->PopoverPresentationController()->SourceRect, expected);
-    EXPECT_EQ(sheet->Items(), std::vector<std::string>{AppDelegate::BaseUrl + "documents/view/1"});
+    EXPECT_EQ(sheet->Items(), std::vector<std::string>{AppDelegate::BaseUrl + "/portal/documents/view/1"});
 }
 
 TEST_F(DocumentViewerFlowTest, OverlayFollowsTheViewersLoads) {
-    const std::string url = AppDelegate::BaseUrl + "documents/view/2";
+    const std::string url = AppDelegate::BaseUrl + "/portal/documents/view/2";
     world.Web().Page(url).Ends(PageOutcome::HoldCommitted);
     TessrinWkController::RequestUrl = url;
     const auto viewer = Show(false);

@@ -138,7 +138,7 @@ TEST_F(LaunchFlowTest, PendingUrlIsEmptyTextWithoutASavedPage) {
 }
 
 TEST_F(LaunchFlowTest, PendingUrlIsTheSavedLastPage) {
-    const std::string page = Texts::BaseUrlEnvironment0 + "documents?id=7";
+    const std::string page = Texts::BaseUrlEnvironment0 + "/portal/documents?id=7";
     world.Defaults().SetString(Texts::LastPageKey, page);
     world.Defaults().Synchronize();
     world.ReloadDefaults();  // as after a restart

@@ -47,7 +47,11 @@ protected:
         return dynamic_cast<Platform::Sim::SimCameraAuthorization&>(
             Platform::Backend::Get<Platform::CameraAuthorization>());
     }
-    static std::string Portal(const std::string& path) { return Tessrin::IOS::AppDelegate::BaseUrl + path; }
+    // A portal page: an absolute path (a configured page text) goes on the base URL as it is, a relative
+    // one under the portal's pages.
+    static std::string Portal(const std::string& path) {
+        return Tessrin::IOS::AppDelegate::BaseUrl + (path.starts_with('/') ? path : "/portal/" + path);
+    }
 
     int JournalCount(const std::string& entry) {
         const auto journal = world.Web().Journal();

@@ -152,12 +152,12 @@ TEST_F(WebContainerFlowTest, StartPageRequestIsCanonicalWithOneHeaderWhateverThe
 
 TEST_F(WebContainerFlowTest, LoadUrlEncodesOnlyUrlsThatHoldAMarker) {
     Launch();
-    const std::string plain = AppDelegate::BaseUrl + "orders/ä b";
+    const std::string plain = AppDelegate::BaseUrl + "/portal/orders/ä b";
     TessrinWkController::LoadUrl(plain);
     EXPECT_EQ(Loads().back().url, plain);
 
-    TessrinWkController::LoadUrl(AppDelegate::BaseUrl + "orders/?search=a b\"c%20d");
-    EXPECT_EQ(Loads().back().url, AppDelegate::BaseUrl + "orders/?search=a%20b%22c%20d");
+    TessrinWkController::LoadUrl(AppDelegate::BaseUrl + "/portal/orders/?search=a b\"c%20d");
+    EXPECT_EQ(Loads().back().url, AppDelegate::BaseUrl + "/portal/orders/?search=a%20b%22c%20d");
 }
 
 TEST_F(WebContainerFlowTest, LoadUrlBeforeTheWebViewExistsDoesNothing) {
@@ -169,7 +169,7 @@ TEST_F(WebContainerFlowTest, LoadUrlBeforeTheWebViewExistsDoesNothing) {
 }
 
 TEST_F(WebContainerFlowTest, PendingUrlIsLoadedOnceThenCleared) {
-    const std::string remembered = Texts::BaseUrlEnvironment0 + "orders/42";
+    const std::string remembered = Texts::BaseUrlEnvironment0 + "/portal/orders/42";
     world.Defaults().SetString(Texts::LastPageKey, remembered);
     Launch();
 
@@ -185,7 +185,7 @@ TEST_F(WebContainerFlowTest, PendingUrlIsLoadedOnceThenCleared) {
 
 TEST_F(WebContainerFlowTest, StoredStartModeLoadsTheStartPageAndKeepsThePendingUrl) {
     // The remembered page becomes the pending URL at launch.
-    world.Defaults().SetString(Texts::LastPageKey, Texts::BaseUrlEnvironment0 + "orders/7");
+    world.Defaults().SetString(Texts::LastPageKey, Texts::BaseUrlEnvironment0 + "/portal/orders/7");
     world.Defaults().SetString(PushRegistrationManager::StartModeKey(), Texts::StartModeValue1);
     Launch();
     ASSERT_FALSE(Loads().empty());
@@ -196,7 +196,7 @@ TEST_F(WebContainerFlowTest, StoredStartModeLoadsTheStartPageAndKeepsThePendingU
         Container().LoadStartPage(false);
         EXPECT_EQ(Loads().back().url, StartPage());
         EXPECT_EQ(Loads().back().headers.size(), 1u);
-        EXPECT_EQ(AppDelegate::PendingUrl, Texts::BaseUrlEnvironment0 + "orders/7");
+        EXPECT_EQ(AppDelegate::PendingUrl, Texts::BaseUrlEnvironment0 + "/portal/orders/7");
         EXPECT_EQ(TessrinWkController::OfflinePageShown, 0);
     }
 }
@@ -324,7 +324,7 @@ TEST_F(WebContainerFlowTest, LastPageIsKeptForMarkedPagesAndClearedOtherwiseUnle
         bool restored;
         std::string stored;
     };
-    const std::string base = Texts::BaseUrlEnvironment0;
+    const std::string base = Texts::BaseUrlEnvironment0 + "/portal/";
     const std::vector<Case> cases = {
         {base + "Orders/42?Tab=A", false, base + "Orders/42?Tab=A"},  // marker 1, original case kept
         {base + "deliveries/7", false, base + "deliveries/7"},        // marker 2
@@ -347,12 +347,12 @@ TEST_F(WebContainerFlowTest, LastPageIsKeptForMarkedPagesAndClearedOtherwiseUnle
 
 TEST_F(WebContainerFlowTest, AFinishedMarkedPageIsRememberedForTheNextLaunch) {
     Launch();
-    const std::string page = Texts::BaseUrlEnvironment0 + "orders/42";
+    const std::string page = Texts::BaseUrlEnvironment0 + "/portal/orders/42";
     world.Web().ClickLink(WebView(), page);
     world.RunUntilIdle();
     EXPECT_EQ(world.Defaults().StringForKey(Texts::LastPageKey), page);
 
-    world.Web().ClickLink(WebView(), Texts::BaseUrlEnvironment0 + "settings/");
+    world.Web().ClickLink(WebView(), Texts::BaseUrlEnvironment0 + "/portal/settings/");
     world.RunUntilIdle();
     EXPECT_EQ(world.Defaults().StringForKey(Texts::LastPageKey), "");
 }
@@ -361,7 +361,7 @@ TEST_F(WebContainerFlowTest, AReadyPageRevealsThePortal) {
     world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
     Launch();
     TessrinWkController::RequestPending = true;
-    const std::string ready = Texts::BaseUrlEnvironment0 + "HOME";
+    const std::string ready = Texts::BaseUrlEnvironment0 + "/portal/HOME";
     world.Web().ClickLink(WebView(), ready);
     world.RunUntilIdle();
 
@@ -377,7 +377,7 @@ TEST_F(WebContainerFlowTest, PageFinishedStepSetsTheHomeUrlFromTheLastFinishedPa
     Launch();
     auto& container = Container();
     ASSERT_TRUE(TessrinWkController::LaunchOverlay->Hidden());
-    const std::string page = Texts::BaseUrlEnvironment0 + "orders/";
+    const std::string page = Texts::BaseUrlEnvironment0 + "/portal/orders/";
     world.Web().ClickLink(WebView(), page);
     world.RunUntilIdle();
     EXPECT_EQ(AppDelegate::HomeUrl, page);
@@ -435,7 +435,7 @@ TEST_F(WebContainerFlowTest, FailingUserAgentScriptLeavesTheUserAgentAlone) {
 
 TEST_F(WebContainerFlowTest, FailedNavigationLeavesTheActivityOverlayHidden) {
     Launch();
-    const std::string broken = Texts::BaseUrlEnvironment0 + "orders/broken";
+    const std::string broken = Texts::BaseUrlEnvironment0 + "/portal/orders/broken";
     world.Web().Page(broken).Ends(PageOutcome::FailCommitted);
     Controls::ActivityIndicator::Show();
     Controls::ActivityIndicator::Show();
@@ -447,7 +447,7 @@ TEST_F(WebContainerFlowTest, FailedNavigationLeavesTheActivityOverlayHidden) {
 
 TEST_F(WebContainerFlowTest, NewWindowRequestsStayInTheSharedWebView) {
     Launch();
-    const std::string target = Texts::BaseUrlEnvironment0 + "messages/3";
+    const std::string target = Texts::BaseUrlEnvironment0 + "/portal/messages/3";
     const auto created = world.Web().RequestNewWindow(WebView(), target);
     world.RunUntilIdle();
     EXPECT_EQ(created, nullptr);

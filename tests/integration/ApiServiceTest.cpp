@@ -33,7 +33,7 @@ protected:
         AppSecrets::Override(AppSecrets::kTokenRequestBody, kTokenBody);
         AppSecrets::Override(AppSecrets::kLocationClientValue1, "client-one");
         AppSecrets::Override(AppSecrets::kLocationClientValue2, "client-two");
-        baseUrl = backend.Url("/portal/");
+        baseUrl = backend.Url("");
     }
 
     void ServeToken() {
@@ -245,7 +245,7 @@ TEST_F(ApiServiceTest, ACertificateForAnotherHostFailsTheRequestAndNothingIsUplo
     LoopbackServer impostor(certificates.OtherHostCertificate(), certificates.OtherHostKey());
     impostor.Reply("/portal/api/token", 200, R"({"access_token":"stolen"})");
     impostor.Reply("/portal/api/registration", 200, "registered");
-    const std::string impostorBase = impostor.Url("/portal/");
+    const std::string impostorBase = impostor.Url("");
 
     EXPECT_EQ(ApiService::GetToken(impostorBase), "");
     auto callback = std::make_shared<RecordingCallback>();

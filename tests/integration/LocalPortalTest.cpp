@@ -86,6 +86,24 @@ TEST_F(LocalPortalTest, StartPageIsServedAtTheAppsStartPageUrlWithItsLinks) {
     EXPECT_EQ(client->Get("/")->get_header_value("Location"), url);
 }
 
+// A home of a script's choosing takes the start page's place for visitors of the origin.
+TEST(LocalPortalHomeTest, OriginSendsVisitorsToTheHomeWhenOneIsSet) {
+    LocalPortal portal(PortalTexts::FromBuild(), Texts::BaseUrlEnvironment0, 0, 5);
+    portal.SetHome("/portal/start?exchange=confirm");
+    ASSERT_TRUE(portal.Bind());
+    std::thread thread([&portal] { portal.Run(); });
+    httplib::Client client(LocalPortal::kHost, portal.Port());
+    httplib::Result reply = client.Get("/");
+    for (int i = 0; i < 400 && !reply; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        reply = client.Get("/");
+    }
+    portal.Stop();
+    thread.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->get_header_value("Location"), portal.BaseUrl() + "/portal/start?exchange=confirm");
+}
+
 TEST_F(LocalPortalTest, QueryValuesCannotBreakOutOfThePageScript) {
     const auto page =
         client->Get(portal.Links().StartPagePath() +
@@ -167,8 +185,7 @@ TEST_F(LocalPortalTest, DocumentsAreWholeFilesOfTheirType) {
 }
 
 TEST_F(LocalPortalTest, BackEndAcceptsOnlyTheIssuedTokenAndRecordsBodies) {
-    const std::string base = portal.Links().BasePath();
-    const auto token = client->Post(base + Texts::TokenPath, "grant=x", Texts::TokenRequestContentType);
+    const auto token = client->Post(Texts::TokenPath, "grant=x", Texts::TokenRequestContentType);
     ASSERT_TRUE(token);
     EXPECT_EQ(nlohmann::json::parse(token->body).at(Texts::TokenJsonKey), LocalPortal::kIssuedToken);
 
@@ -179,10 +196,10 @@ TEST_F(LocalPortalTest, BackEndAcceptsOnlyTheIssuedTokenAndRecordsBodies) {
         int status;
     };
     const Case cases[] = {
-        {base + Texts::RegistrationPath, LocalPortal::kIssuedToken, R"({"channel":"c"})", 200},
-        {base + Texts::RegistrationPath, "", R"({"channel":"c"})", 401},
-        {base + Texts::PairPath, "other", R"({"first":"a"})", 401},
-        {base + Texts::PairPath, LocalPortal::kIssuedToken, "not json", 400},
+        {Texts::RegistrationPath, LocalPortal::kIssuedToken, R"({"channel":"c"})", 200},
+        {Texts::RegistrationPath, "", R"({"channel":"c"})", 401},
+        {Texts::PairPath, "other", R"({"first":"a"})", 401},
+        {Texts::PairPath, LocalPortal::kIssuedToken, "not json", 400},
         {"/location/upload", LocalPortal::kIssuedToken, R"({"value":"a\"b"})", 200},
     };
     for (const auto& c : cases) {
@@ -193,7 +210,7 @@ TEST_F(LocalPortalTest, BackEndAcceptsOnlyTheIssuedTokenAndRecordsBodies) {
     // Five kept: the token request has dropped out.
     const auto recorded = Recorded();
     ASSERT_EQ(recorded.size(), 5u);
-    EXPECT_EQ(recorded.front().at("path"), base + Texts::RegistrationPath);
+    EXPECT_EQ(recorded.front().at("path"), Texts::RegistrationPath);
     EXPECT_EQ(recorded.back().at("body"), R"({"value":"a\"b"})");
     EXPECT_EQ(recorded.back().at("authorization"), Texts::AuthorizationPrefix + LocalPortal::kIssuedToken);
 
@@ -210,17 +227,20 @@ TEST_F(LocalPortalTest, AppGetsTheTokenOfThePortal) {
 }
 
 TEST(LocalPortalPortTest, TextsNamingThePortalFollowAnotherPort) {
-    const PortalTexts texts({{"BaseUrlEnvironment0", "http://127.0.0.1:18080/portal/"},
+    const PortalTexts texts({{"BaseUrlEnvironment0", "http://127.0.0.1:18080"},
                              {"LocationTokenUrl1", "http://127.0.0.1:18080/location/token"},
                              {"LocationTokenUrl2", "https://location-test.tessrin.example/oauth/token"},
-                             {"StartPagePath", "start"}});
-    LocalPortal portal(texts, "http://127.0.0.1:18080/portal/", 0);
+                             {"StartPagePath", "/portal/start"}});
+    LocalPortal portal(texts, "http://127.0.0.1:18080", 0);
     ASSERT_TRUE(portal.Bind());
     const std::string origin = "http://127.0.0.1:" + std::to_string(portal.Port());
-    EXPECT_EQ(portal.BaseUrl(), origin + "/portal/");
-    EXPECT_EQ(portal.TextOverridesForPort(),
-              (nlohmann::json{{"BaseUrlEnvironment0", origin + "/portal/"},
-                              {"LocationTokenUrl1", origin + "/location/token"}}));
+    EXPECT_EQ(portal.BaseUrl(), origin);
+    // The pages live in the start page's folder.
+    EXPECT_EQ(portal.Links().BasePath(), "/portal/");
+    EXPECT_EQ(portal.Links().StartPageUrl(), origin + "/portal/start");
+    EXPECT_EQ(
+        portal.TextOverridesForPort(),
+        (nlohmann::json{{"BaseUrlEnvironment0", origin}, {"LocationTokenUrl1", origin + "/location/token"}}));
 }
 
 // The back end keeps what the app uploads, so a run can be checked against it.

@@ -71,8 +71,8 @@ TEST_F(PortalScanPagesTest, ResultPagesShowTheirCodeAsText) {
     const std::string hostile = "<script>alert(1)</script>";
     const httplib::Request cases[] = {
         Get("/portal/scan/result", {{"code", hostile}}),
-        Get("/portal/" + Texts::ReturnPagePathA + hostile),
-        Get("/portal/" + Texts::ReturnPagePathB + hostile),
+        Get(Texts::ReturnPagePathA + hostile),
+        Get(Texts::ReturnPagePathB + hostile),
         Get("/portal/scan/received", {{"kind", "code"}, {"value", hostile}}),
     };
     for (const auto& request : cases) {

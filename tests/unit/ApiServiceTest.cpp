@@ -29,7 +29,8 @@ TEST(ApiServiceTest, LocationRowsMatchExactlyAndInOrder) {
     EXPECT_EQ(row3.TokenUrl, Texts::LocationTokenUrl3);
     EXPECT_EQ(row3.UploadUrl, Texts::LocationUploadUrl3);
     for (const auto& base :
-         {std::string(""), Texts::LocationMatchUrl1 + "x", std::string("HTTP://127.0.0.1:18080/portal/")}) {
+         {std::string(""), Texts::LocationMatchUrl1 + "x", std::string("HTTP://127.0.0.1:18080"),
+          std::string("http://127.0.0.1:18080/portal/")}) {
         const auto row = ApiService::LocationEnvironmentFor(base);
         EXPECT_EQ(row.ClientValue, Texts::LocationFallbackValue) << base;
         EXPECT_EQ(row.TokenUrl, Texts::LocationFallbackValue) << base;

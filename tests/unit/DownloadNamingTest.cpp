@@ -14,7 +14,8 @@ namespace {
 
 using Views::TessrinWkController;
 
-const std::string kPortal = "http://127.0.0.1:18080/portal/";
+const std::string kBase = "http://127.0.0.1:18080";
+const std::string kPortal = kBase + "/portal/";
 const std::string kTimestamp = "20261217-101500";
 
 TessrinWkController::DownloadTarget Name(const std::string& requestUrl, int environment = 0) {
@@ -47,11 +48,12 @@ TEST(DownloadNamingTest, NamesFromThePathTheQueryAndTheClock) {
         {"file name of the path, lower-cased", kPortal + "files/Statement.PDF", "statement.pdf", ".pdf",
          false},
         {"no extension, URL ends with the chosen one: text after the last separator",
-         kPortal + "app/statement?as=.pdf", "_statement?as=.pdf", "", false},
+         kBase + Texts::StartPageHeaderPath + "/statement?as=.pdf", "_statement?as=.pdf", "", false},
         {"no extension, the text before the extension and its suffix",
-         kPortal + "open?file=app/letter.docx?v=2", "_letter.docx", "", false},
+         kPortal + "open?file=" + Texts::StartPageHeaderPath + "/letter.docx?v=2", "_letter.docx", "", false},
         {"a document marker appends the first extension",
-         kPortal + "documents/download/open?file=app/letter.docx?v=2", "_letter.pdf", "", false},
+         kPortal + "documents/download/open?file=" + Texts::StartPageHeaderPath + "/letter.docx?v=2",
+         "_letter.pdf", "", false},
         {"an export is named by the clock", kPortal + "reports/export?range=q3&format=.csv",
          FileLogger::ApplyFormat(Texts::TimestampNameFormat, {kTimestamp}), "", false},
         {"an attachment is named by its query value",

@@ -12,7 +12,9 @@
 namespace Tessrin::IOS {
 namespace {
 
-const std::string kBase = "http://127.0.0.1:18080/portal/";
+// The local environment's base URL (an origin) and the folder of its pages.
+const std::string kBase = "http://127.0.0.1:18080";
+const std::string kPortal = kBase + "/portal/";
 
 struct LinkCase {
     const char* name;
@@ -28,36 +30,36 @@ constexpr int kInApp = UrlRules::kHandledInApp;
 
 const LinkCase kLinkCases[] = {
     // Return-URL markers: a suffix of the URL as given, tested before everything else.
-    {"ReturnMarkerA2Suffix", kBase + "scan/return-a", kReturn},
-    {"ReturnMarkerB1Fragment", kBase + "orders#return-b", kReturn},
+    {"ReturnMarkerA2Suffix", kPortal + "scan/return-a", kReturn},
+    {"ReturnMarkerB1Fragment", kPortal + "orders#return-b", kReturn},
     {"ReturnBeatsScanAndDownload", "tessrin://scancode" + std::string("/documents/download/1.pdf#return-a"),
      kReturn},
-    {"ReturnMarkerNotAtEnd", kBase + "scan/return-a/next", kInApp},
-    {"ReturnMarkerOtherCase", kBase + "orders#RETURN-A", kInApp},
+    {"ReturnMarkerNotAtEnd", kPortal + "scan/return-a/next", kInApp},
+    {"ReturnMarkerOtherCase", kPortal + "orders#RETURN-A", kInApp},
     // Scan requests.
     {"ScanKind1", "tessrin://scancode", kScan},
     {"ScanKind1OnlyInOtherCase", "tessrin://SCANCODE", kInApp},
     {"ScanKind2Opaque", "tessrin:scanbatch:orderno", kScan},
     {"ScanKind2AnyCase", "TESSRIN:ScanBatch:OrderNo", kScan},
     {"ScanKind3", "tessrin://scan/scanfield-orderno", kScan},
-    {"ScanBeatsDownload", kBase + "documents/download/scancode", kScan},
+    {"ScanBeatsDownload", kPortal + "documents/download/scancode", kScan},
     // Download markers.
-    {"DownloadMarker1", kBase + "documents/download/42", kDownload},
-    {"DownloadMarker2AnyCase", kBase + "REPORTS/Export?month=3", kDownload},
-    {"DownloadMarkers3And4", kBase + "attachments/7?docname=offer", kDownload},
-    {"DownloadMarker3Alone", kBase + "attachments/7", kInApp},
-    {"DownloadMarker4Alone", kBase + "orders?docname=offer", kInApp},
+    {"DownloadMarker1", kPortal + "documents/download/42", kDownload},
+    {"DownloadMarker2AnyCase", kPortal + "REPORTS/Export?month=3", kDownload},
+    {"DownloadMarkers3And4", kPortal + "attachments/7?docname=offer", kDownload},
+    {"DownloadMarker3Alone", kPortal + "attachments/7", kInApp},
+    {"DownloadMarker4Alone", kPortal + "orders?docname=offer", kInApp},
     // Download extensions of the path's last segment.
-    {"ExtensionAnyCase", kBase + "files/report.PDF", kDownload},
-    {"ExtensionSix", kBase + "files/notes.Doc?v=2", kDownload},
-    {"ExtensionOnlyInQuery", kBase + "view?file=report.pdf", kInApp},
-    {"ExtensionOnlyInFragment", kBase + "view#report.pdf", kInApp},
-    {"ExtensionNotListed", kBase + "files/archive.zip", kInApp},
-    {"ExtensionTrailingDot", kBase + "files/report.", kInApp},
-    {"ExtensionInEarlierSegment", kBase + "files.pdf/view", kInApp},
-    {"ExtensionLongerThanListed", kBase + "files/report.pdfx", kInApp},
+    {"ExtensionAnyCase", kPortal + "files/report.PDF", kDownload},
+    {"ExtensionSix", kPortal + "files/notes.Doc?v=2", kDownload},
+    {"ExtensionOnlyInQuery", kPortal + "view?file=report.pdf", kInApp},
+    {"ExtensionOnlyInFragment", kPortal + "view#report.pdf", kInApp},
+    {"ExtensionNotListed", kPortal + "files/archive.zip", kInApp},
+    {"ExtensionTrailingDot", kPortal + "files/report.", kInApp},
+    {"ExtensionInEarlierSegment", kPortal + "files.pdf/view", kInApp},
+    {"ExtensionLongerThanListed", kPortal + "files/report.pdfx", kInApp},
     // Handled in the application, also when the host is one the system would open.
-    {"InAppLink", kBase + "keepalive", kInApp},
+    {"InAppLink", kPortal + "keepalive", kInApp},
     {"InAppBeatsExternalHost", "https://maps.example/portal/noop", kInApp},
     {"InAppOpaqueAboutBlank", "about:blank", kInApp},
     {"InAppJavascript", "javascript:void(0)", kInApp},
@@ -67,13 +69,13 @@ const LinkCase kLinkCases[] = {
     {"ExternalHostInLongerHost", "https://www.maps.example.org/x", kSystem},
     // External links in host + path + query (no port, no scheme, no fragment).
     {"ExternalLinkHost", "https://help.tessrin.example/faq", kSystem},
-    {"ExternalLinkLocalPortalIgnoresPort", kBase + "external/info", kSystem},
+    {"ExternalLinkLocalPortalIgnoresPort", kPortal + "external/info", kSystem},
     {"ExternalLinkAnyCase", "https://Parcel.Example/Track/123", kSystem},
     {"ExternalLinkInQuery", "https://other.example/?next=help.tessrin.example", kSystem},
     {"ExternalLinkOnlyInFragment", "https://other.example/#help.tessrin.example", kInApp},
     {"ExternalLinkNeedsHostAndPathJoined", "https://tessrin.example/privacy", kSystem},
     // Nothing special.
-    {"PlainPortalPage", kBase + "orders/15", kInApp},
+    {"PlainPortalPage", kPortal + "orders/15", kInApp},
     {"OpaqueMail", "mailto:someone@tessrin.example", kInApp},
 };
 
@@ -141,7 +143,7 @@ TEST(UrlRulesTest, ListsTakeOverridesAppliedBeforeFirstUse) {
 TEST(UrlRulesTest, PageUrlTestsCompareWholeTextsOrdinally) {
     EXPECT_TRUE(UrlRules::IsPageUrlC(kBase + Texts::PagePathC, kBase));
     EXPECT_FALSE(UrlRules::IsPageUrlC(kBase + Texts::PagePathC + "?x=1", kBase));
-    EXPECT_FALSE(UrlRules::IsPageUrlC("HTTP://127.0.0.1:18080/PORTAL/" + Texts::PagePathC, kBase));
+    EXPECT_FALSE(UrlRules::IsPageUrlC("HTTP://127.0.0.1:18080/PORTAL/ACCOUNT/VERIFY", kBase));
     EXPECT_TRUE(UrlRules::IsPageUrlD(kBase + Texts::PagePathD, kBase));
     EXPECT_FALSE(UrlRules::IsPageUrlD(kBase + Texts::PagePathC, kBase));
     EXPECT_FALSE(UrlRules::IsPageUrlC("", kBase));
@@ -149,7 +151,7 @@ TEST(UrlRulesTest, PageUrlTestsCompareWholeTextsOrdinally) {
 
 TEST(UrlRulesTest, HasPageTestsLookForBasePlusPath) {
     EXPECT_TRUE(UrlRules::HasPageA(kBase + Texts::PagePathA + "?next=orders", kBase));
-    EXPECT_FALSE(UrlRules::HasPageA("https://portal.tessrin.example/portal/" + Texts::PagePathA, kBase));
+    EXPECT_FALSE(UrlRules::HasPageA("https://portal.tessrin.example" + Texts::PagePathA, kBase));
     EXPECT_TRUE(UrlRules::HasPageE(kBase + Texts::PagePathE, kBase));
     EXPECT_FALSE(UrlRules::HasPageE(kBase + Texts::PagePathG, kBase));
     EXPECT_TRUE(UrlRules::HasPageG(kBase + Texts::PagePathG + "#step2", kBase));
@@ -161,7 +163,6 @@ TEST(UrlRulesTest, HasPageTestsLookForBasePlusPath) {
 
 // The path tests compare the parsed path, lower-cased, with the configured path as it stands.
 TEST(UrlRulesTest, PathTestsCompareLowerCasedPath) {
-    Texts::ApplyOverrides({{"PagePathA", "/portal/login"}, {"PagePathB", "/portal/logout"}});
     EXPECT_TRUE(UrlRules::IsPagePathA("HTTP://127.0.0.1:18080/Portal/LOGIN?next=Orders#top"));
     EXPECT_FALSE(UrlRules::IsPagePathA("http://127.0.0.1:18080/portal/login/again"));
     EXPECT_TRUE(UrlRules::IsPagePathB("https://portal.tessrin.example/portal/logout"));
@@ -171,14 +172,14 @@ TEST(UrlRulesTest, PathTestsCompareLowerCasedPath) {
 
 TEST(UrlRulesTest, ValueForMarkersCoversAllFourCombinations) {
     EXPECT_EQ(UrlRules::ValueForMarkers("https://portal.tessrin.example/portal/"), Texts::MarkerValueNeither);
-    EXPECT_EQ(UrlRules::ValueForMarkers(kBase), Texts::MarkerValueSecondOnly);
+    EXPECT_EQ(UrlRules::ValueForMarkers(kPortal), Texts::MarkerValueSecondOnly);
     EXPECT_EQ(UrlRules::ValueForMarkers("https://portal.tessrin.example/MOBILE/"),
               Texts::MarkerValueFirstOnly);
     EXPECT_EQ(UrlRules::ValueForMarkers("http://127.0.0.1:18080/Mobile/x"), Texts::MarkerValueBoth);
 }
 
 TEST(UrlRulesTest, ValueForHostTestsMarkersInOrder) {
-    EXPECT_EQ(UrlRules::ValueForHost(kBase), Texts::HostValue1);
+    EXPECT_EQ(UrlRules::ValueForHost(kPortal), Texts::HostValue1);
     EXPECT_EQ(UrlRules::ValueForHost("https://PORTAL-TEST.tessrin.example/portal/"), Texts::HostValue2);
     EXPECT_EQ(UrlRules::ValueForHost("https://portal.tessrin.example/portal/"), Texts::HostValue3);
     // The first marker wins when a text carries several.
@@ -192,7 +193,7 @@ TEST(UrlRulesTest, StartPageUrlIsPlainConcatenation) {
 }
 
 TEST(UrlRulesTest, ReturnMarkerTestIsSuffixAndCaseSensitive) {
-    EXPECT_TRUE(UrlRules::MatchesReturnMarker(kBase + "x" + Texts::ReturnMarkerA1, Texts::ReturnMarkerA1));
+    EXPECT_TRUE(UrlRules::MatchesReturnMarker(kPortal + "x" + Texts::ReturnMarkerA1, Texts::ReturnMarkerA1));
     EXPECT_FALSE(UrlRules::MatchesReturnMarker(Texts::ReturnMarkerA1 + "x", Texts::ReturnMarkerA1));
     EXPECT_FALSE(UrlRules::MatchesReturnMarker(kBase, ""));
 }
@@ -205,14 +206,14 @@ struct ParseCase {
 
 const ParseCase kParseCases[] = {
     {"QueryPairs",
-     kBase + "attachments/7?docname=Offer%201.pdf&lang=de",
+     kPortal + "attachments/7?docname=Offer%201.pdf&lang=de",
      {{"docname", "Offer%201.pdf"}, {"lang", "de"}}},
-    {"NoPairs", kBase + "orders/15", {}},
-    {"QueryWithoutPairs", kBase + "orders?all", {}},
-    {"EmptyValue", kBase + "orders?filter=&page=2", {{"filter", ""}, {"page", "2"}}},
-    {"PathParameter", kBase + "files;docname=a.pdf/view", {{"docname", "a.pdf/view"}}},
-    {"FragmentIgnored", kBase + "orders?page=2#docname=x", {{"page", "2"}}},
-    {"DuplicateKeepsFirst", kBase + "x?docname=first&docname=second", {{"docname", "first"}}},
+    {"NoPairs", kPortal + "orders/15", {}},
+    {"QueryWithoutPairs", kPortal + "orders?all", {}},
+    {"EmptyValue", kPortal + "orders?filter=&page=2", {{"filter", ""}, {"page", "2"}}},
+    {"PathParameter", kPortal + "files;docname=a.pdf/view", {{"docname", "a.pdf/view"}}},
+    {"FragmentIgnored", kPortal + "orders?page=2#docname=x", {{"page", "2"}}},
+    {"DuplicateKeepsFirst", kPortal + "x?docname=first&docname=second", {{"docname", "first"}}},
     {"OpaqueUri", "tessrin:scan?field=orderno", {{"field", "orderno"}}},
 };
 
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, QueryStringParserTest, testing::ValuesIn(kParseC
 
 TEST(QueryStringParserLimitsTest, VeryLongQueryParsesWithoutExhaustingTheStack) {
     const std::string value(500'000, 'b');
-    const auto pairs = QueryStringParser::Parse(Platform::Uri(kBase + "x?docname=" + value + "&lang=de"));
+    const auto pairs = QueryStringParser::Parse(Platform::Uri(kPortal + "x?docname=" + value + "&lang=de"));
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs.at("docname").size(), value.size());
 }

@@ -101,7 +101,8 @@ nlohmann::json LocalPortal::TextOverridesForPort() const {
     const std::string origin = OriginOf(baseUrl_);
     auto overrides = nlohmann::json::object();
     for (const auto& [name, value] : texts_.All()) {
-        if (origin != configuredOrigin && value.starts_with(configuredOrigin + "/")) {
+        if (origin != configuredOrigin &&
+            (value == configuredOrigin || value.starts_with(configuredOrigin + "/"))) {
             overrides[name] = origin + value.substr(configuredOrigin.size());
         }
     }
@@ -148,7 +149,7 @@ std::string LocalPortal::PathOfText(const std::string& name) const {
     if (value->find("://") != std::string::npos) {
         return "";  // another environment's back end
     }
-    return links_->BasePath() + *value;
+    return PortalLinks::PathUnder(links_->BasePath(), *value);
 }
 
 bool LocalPortal::Authorised(const httplib::Request& request) const {
@@ -254,7 +255,7 @@ void LocalPortal::Serve(const httplib::Request& request, httplib::Response& resp
 
     const std::string& basePath = links_->BasePath();
     if (request.method == "GET" && (request.path == "/" || request.path + "/" == basePath)) {
-        response.set_redirect(links_->StartPageUrl());
+        response.set_redirect(home_.empty() ? links_->StartPageUrl() : links_->Origin() + home_);
         return;
     }
     if (!request.path.starts_with(basePath)) {

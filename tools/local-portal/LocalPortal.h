@@ -53,6 +53,10 @@ public:
     // with them points the application at a portal started with --port.
     nlohmann::json TextOverridesForPort() const;
 
+    // Where the origin (the app's base URL) sends a visitor: a path and query of this portal, so a
+    // script or test can start the app on any page. Empty: the start page. Set before Run().
+    void SetHome(std::string pathAndQuery) { home_ = std::move(pathAndQuery); }
+
 private:
     void Route();
     void Serve(const httplib::Request& request, httplib::Response& response);
@@ -67,6 +71,7 @@ private:
     std::string configuredBaseUrl_;
     int port_;
     std::string baseUrl_;
+    std::string home_;
     std::unique_ptr<PortalLinks> links_;
     std::unique_ptr<PortalPages> pages_;
     RequestRecorder recorder_;

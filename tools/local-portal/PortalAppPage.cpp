@@ -14,8 +14,8 @@ PortalAppPage::PortalAppPage(std::string basePath, std::string baseUrl)
     : basePath_(std::move(basePath)), baseUrl_(std::move(baseUrl)) {}
 
 std::string PortalAppPage::AppLink() const {
-    // The app drops the link's host and rebuilds its path on its own base URL.
-    return std::string(kScheme) + "://open/app/linked?from=link";
+    // The app drops the link's host and puts its path and query on its own base URL.
+    return std::string(kScheme) + "://open" + basePath_ + "app/linked?from=link";
 }
 
 std::string PortalAppPage::AlertPayload() {

@@ -13,18 +13,34 @@ std::string PortalExchange::Inject(const std::string& html, const std::string& c
     const std::string script = R"JS(<script>
 (function () {
   "use strict";
+  // A beacon still goes out when the page moves on right after it.
   function report(entry) {
-    var xhr = new XMLHttpRequest();
-    xhr.open("POST", location.origin + ")JS" +
-                               std::string(kReceivedPath) +
-                               R"JS(");
-    xhr.setRequestHeader("Content-Type", "application/json");
-    xhr.send(JSON.stringify(entry));
+    var body = new Blob([JSON.stringify(entry)], { type: "application/json" });
+    navigator.sendBeacon(location.origin + ")JS" +
+                               std::string(kReceivedPath) + R"JS(", body);
   }
+  var step = new URLSearchParams(location.search).get("exchange");
+  // Once a step is over the page moves on to ?exchanged=<step>, so a run can wait for that address.
+  function finish() {
+    location.href = location.pathname + "?exchanged=" + encodeURIComponent(step);
+  }
+  var expected = null;
   var received = window.__tessrinReceived;
   if (received) {
     var push = received.push;
-    received.push = function (entry) { report(entry); return push.call(received, entry); };
+    received.push = function (entry) {
+      report(entry);
+      if (expected !== null && typeof entry.args[0] === "string") {
+        // The value rides percent-encoded in the query, where the engine leaves it alone.
+        var text = entry.args[0];
+        var at = text.indexOf("?value=");
+        report({ name: "callback", args: [text === expected,
+                                          at < 0 ? null : decodeURIComponent(text.substring(at + 7))] });
+        expected = null;
+        setTimeout(finish, 300);
+      }
+      return push.call(received, entry);
+    };
   }
   var callbackPrefix = )JS" + PortalPages::JsLiteral(callbackPrefix) +
                                R"JS(;
@@ -34,14 +50,24 @@ std::string PortalExchange::Inject(const std::string& html, const std::string& c
                                R"JS(;
   var steps = {
     callback: function () {
-      var target = callbackPrefix + hostile;
-      // The engine hands the app the URL as it parses it; that is what should come back.
-      report({ name: "expected", args: [new URL(target).href.toLowerCase()] });
+      // Quotes and a backslash in the path, which the engine keeps as they are, and the whole value
+      // in the query. The app hands back the URL as the engine parsed it, lower-cased.
+      var target = callbackPrefix + "q'\\?value=" + encodeURIComponent(hostile);
+      expected = new URL(target).href.toLowerCase();
+      report({ name: "expected", args: [expected] });
       location.href = target;
     },
     form: function () { var form = document.querySelector("form"); if (form) { form.submit(); } },
-    system: function () { if (systemLink) { location.href = systemLink; } },
-    confirm: function () { report({ name: "confirm", args: [window.confirm("Send the answer to the portal?")] }); },
+    system: function () {
+      if (systemLink) {
+        location.href = systemLink;
+        setTimeout(finish, 1000);
+      }
+    },
+    confirm: function () {
+      report({ name: "confirm", args: [window.confirm("Send the answer to the portal?")] });
+      setTimeout(finish, 300);
+    },
     fetch: function () {
       var xhr = new XMLHttpRequest();
       xhr.open("POST", location.origin + location.pathname.replace(/[^/]*$/, "") + "api/echo");
@@ -49,7 +75,6 @@ std::string PortalExchange::Inject(const std::string& html, const std::string& c
       xhr.send("echo from a script");
     }
   };
-  var step = new URLSearchParams(location.search).get("exchange");
   if (step && steps[step]) {
     window.addEventListener("load", function () { setTimeout(steps[step], 200); });
   }

@@ -6,11 +6,14 @@ namespace Tessrin::Tools {
 
 // Drives a portal page the way a user would, for scripts/run and the end-to-end tests: a page opened
 // with ?exchange=<step> runs that step once it has loaded, and everything the app hands to the page is
-// posted back to the portal (GET /__received lists it; DELETE clears it).
-//   callback  navigates to the page-callback URL carrying kHostileValue
+// posted back to the portal (GET /__received lists it; DELETE clears it). Steps with an end load
+// ?exchanged=<step> when they are over.
+//   callback  navigates to the page-callback URL carrying kHostileValue percent-encoded in its query;
+//             reports "expected" (the URL as the engine parses it, lower-cased) and, once the app has
+//             answered, "callback" with [answer equals expected, value decoded from the answer]
 //   form      submits the page's form
-//   system    follows the first system link (mailto:)
-//   confirm   asks a confirm panel and reports the answer
+//   system    follows the first system link (mailto:), then ends
+//   confirm   asks a confirm panel, reports the answer, then ends
 //   fetch     makes a script-driven request to the portal's echo endpoint
 class PortalExchange {
 public:

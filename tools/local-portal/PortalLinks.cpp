@@ -63,19 +63,28 @@ std::string WithDot(const std::string& extension) {
 
 }  // namespace
 
-PortalLinks::PortalLinks(const PortalTexts& texts, std::string baseUrl)
-    : texts_(texts), baseUrl_(std::move(baseUrl)) {
-    if (!baseUrl_.ends_with("/")) {
-        baseUrl_ += "/";
+PortalLinks::PortalLinks(const PortalTexts& texts, const std::string& baseUrl) : texts_(texts) {
+    const auto hostStart = baseUrl.find("://");
+    const auto pathStart = hostStart == std::string::npos ? 0 : baseUrl.find('/', hostStart + 3);
+    origin_ = baseUrl.substr(0, pathStart);
+    basePath_ = pathStart == std::string::npos ? "" : baseUrl.substr(pathStart);
+    if (basePath_.empty() || basePath_ == "/") {
+        // The base URL is an origin: the portal's pages live where its start page does.
+        const std::string startPage = texts_.Find("StartPagePath").value_or("");
+        basePath_ = startPage.starts_with("/") ? startPage.substr(0, startPage.rfind('/') + 1) : "/";
     }
-    const auto hostStart = baseUrl_.find("://");
-    const auto pathStart = hostStart == std::string::npos ? 0 : baseUrl_.find('/', hostStart + 3);
-    origin_ = baseUrl_.substr(0, pathStart);
-    basePath_ = baseUrl_.substr(pathStart);
+    if (!basePath_.ends_with("/")) {
+        basePath_ += "/";
+    }
+    baseUrl_ = origin_ + basePath_;
+}
+
+std::string PortalLinks::PathUnder(const std::string& basePath, const std::string& text) {
+    return text.starts_with("/") ? text : basePath + text;
 }
 
 std::string PortalLinks::StartPageUrl() const {
-    return baseUrl_ + texts_.Get("StartPagePath");
+    return Resolve(texts_.Get("StartPagePath"));
 }
 
 std::string PortalLinks::Resolve(const std::string& text) const {

@@ -17,8 +17,13 @@ struct PortalLink {
 // configured texts describe, so that each of the application's URL rules can be exercised by a click.
 class PortalLinks {
 public:
-    // baseUrl: scheme, host, port and the path the portal's pages live under ("http://h:p/portal/").
-    PortalLinks(const PortalTexts& texts, std::string baseUrl);
+    // baseUrl: the environment's base URL. An origin ("http://h:p") puts the portal's pages in the
+    // folder of the start page ("/portal/"); a base URL with a path puts them under that path.
+    PortalLinks(const PortalTexts& texts, const std::string& baseUrl);
+
+    // A configured path text as a path of the portal: an absolute one stays, a relative one goes under
+    // basePath.
+    static std::string PathUnder(const std::string& basePath, const std::string& text);
 
     const std::string& BaseUrl() const { return baseUrl_; }
     const std::string& Origin() const { return origin_; }

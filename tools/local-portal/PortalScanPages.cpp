@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "tools/local-portal/PortalLinks.h"
 #include "tools/local-portal/PortalPages.h"
 
 namespace Tessrin::Tools {
@@ -135,8 +136,10 @@ bool PortalScanPages::Serve(const httplib::Request& request, httplib::Response& 
     }
     const std::string path = request.path.substr(scanPath.size());
     // The app appends the value to the return pages' paths.
-    const std::string resultA = basePath_ + texts_.Find("ReturnPagePathA").value_or("scan/result-a");
-    const std::string resultB = basePath_ + texts_.Find("ReturnPagePathB").value_or("scan/result-b");
+    const std::string resultA =
+        PortalLinks::PathUnder(basePath_, texts_.Find("ReturnPagePathA").value_or("scan/result-a"));
+    const std::string resultB =
+        PortalLinks::PathUnder(basePath_, texts_.Find("ReturnPagePathB").value_or("scan/result-b"));
     if (path == "code" || path == "batch" || path == "field") {
         response.set_content(ScanPage(path, request), kHtml);
     } else if (path == "result") {

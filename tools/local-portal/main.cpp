@@ -15,13 +15,16 @@ struct Options {
     int port = -1;
     std::size_t keep = 100;
     std::string textsOut;
+    std::string home;
 };
 
 void Usage() {
     std::cout << "usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE]\n"
                  "  --port N         listen on 127.0.0.1:N instead of the port of BaseUrlEnvironment0\n"
                  "  --keep N         keep the last N requests for GET /__recorded (default 100)\n"
-                 "  --texts-out FILE write a TESSRIN_TEXTS file that points the app at this portal\n";
+                 "  --texts-out FILE write a TESSRIN_TEXTS file that points the app at this portal\n"
+                 "  --home PATH      send visitors of the origin (the app's first page) to PATH?QUERY\n"
+                 "                   instead of the start page, e.g. /portal/start?exchange=confirm\n";
 }
 
 bool Parse(int argc, char** argv, Options& options) {
@@ -34,6 +37,8 @@ bool Parse(int argc, char** argv, Options& options) {
             options.keep = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
         } else if (argument == "--texts-out" && hasValue) {
             options.textsOut = argv[++i];
+        } else if (argument == "--home" && hasValue && std::string(argv[i + 1]).starts_with("/")) {
+            options.home = argv[++i];
         } else {
             return false;
         }
@@ -61,6 +66,7 @@ int main(int argc, char** argv) {
         PortalTexts texts = PortalTexts::FromBuild();
         const std::string configured = texts.Get("BaseUrlEnvironment0");
         LocalPortal portal(texts, configured, options.port, options.keep);
+        portal.SetHome(options.home);
         if (!portal.Bind()) {
             std::cerr << "tessrin-local-portal: cannot listen on " << LocalPortal::kHost << ":"
                       << portal.Port() << " (is another portal running?)\n";
