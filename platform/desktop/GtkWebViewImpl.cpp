@@ -354,6 +354,9 @@ bool GtkWebViewImpl::IsLoading() const {
 }
 
 std::optional<std::string> GtkWebViewImpl::Url() const {
+    if (provisionalUrl_) {
+        return provisionalUrl_;
+    }
     const char* uri = webkit_web_view_get_uri(view_);
     if (uri == nullptr || *uri == '\0') {
         return std::nullopt;
@@ -412,8 +415,17 @@ bool GtkWebViewImpl::DecidePolicy(WebKitPolicyDecision* decision, bool newWindow
         Console::WriteLine("decision-asked " + std::to_string(traceId) + " " + action.request.url);
     }
     auto pending = std::make_shared<PendingDecision>(decision, alive_, traceId);
-    DecisionHandler handler(action.request.url,
-                            [pending](NavigationPolicy policy) { pending->Answer(policy); });
+    std::weak_ptr<std::string> allowedUrl;
+    if (!newWindow) {
+        allowedUrl = allowedUrl_;
+    }
+    DecisionHandler handler(
+        action.request.url, [pending, allowedUrl, url = action.request.url](NavigationPolicy policy) {
+            if (const auto target = allowedUrl.lock(); target && policy == NavigationPolicy::Allow) {
+                *target = url;
+            }
+            pending->Answer(policy);
+        });
     GlibMainLoop::Guarded([&] { delegate->DecidePolicy(owner_, action, std::move(handler)); });
     return true;
 }
@@ -422,12 +434,20 @@ void GtkWebViewImpl::LoadChanged(int loadEvent) {
     const auto delegate = owner_.GetNavigationDelegate();
     switch (loadEvent) {
         case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_REDIRECTED:
+            if (!allowedUrl_->empty()) {
+                provisionalUrl_ = std::exchange(*allowedUrl_, {});
+            }
+            if (loadEvent == WEBKIT_LOAD_REDIRECTED) {
+                break;
+            }
             failed_ = false;
             if (delegate) {
                 GlibMainLoop::Guarded([&] { delegate->DidStartProvisionalNavigation(owner_); });
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
+            provisionalUrl_.reset();
             CancelLoadTimeout();
             if (delegate) {
                 GlibMainLoop::Guarded([&] { delegate->DidCommitNavigation(owner_); });
@@ -445,6 +465,7 @@ void GtkWebViewImpl::LoadChanged(int loadEvent) {
 
 void GtkWebViewImpl::LoadFailed(int loadEvent, const char* failingUri, const GError* error) {
     failed_ = true;
+    provisionalUrl_.reset();
     CancelLoadTimeout();
     const bool timedOut = std::exchange(timedOut_, false);
     const auto delegate = owner_.GetNavigationDelegate();

@@ -63,6 +63,11 @@ private:
     // failure it causes is reported as timed out.
     std::shared_ptr<Timer> loadTimeout_;
     bool timedOut_ = false;
+    // Until a page-started load commits, the engine still reports the old page's URL; the delegate
+    // must see the URL being loaded. The last allowed navigation is that URL once the load starts.
+    // Shared so an answer arriving after the view is gone writes nowhere.
+    std::shared_ptr<std::string> allowedUrl_ = std::make_shared<std::string>();
+    std::optional<std::string> provisionalUrl_;
 
     void StartLoadTimeout(double seconds);
     void CancelLoadTimeout();

@@ -113,10 +113,7 @@ TEST_F(PageExchangeE2ETest, FormPostIsDispatchedAndReachesThePortal) {
 // engine keeps as they are in the path; the app hands the page back the URL as the engine gave it,
 // lower-cased, as a script literal. The page must get exactly that text, and from it the value with
 // its quotes, backslash, line breaks, U+2028 and closing script tag.
-// Disabled until the desktop web view reports the URL of a navigation the page started from the start
-// of its load (the engine keeps the previous page's URL until the commit, so the request handler at the
-// load's start never sees the callback URL).
-TEST_F(PageExchangeE2ETest, DISABLED_PageCallbackValueArrivesInThePageIntact) {
+TEST_F(PageExchangeE2ETest, PageCallbackValueArrivesInThePageIntact) {
     ASSERT_EQ(RunOn("/portal/start?exchange=callback", {"--until-url", "exchanged=callback"}), 0)
         << "no callback reached the page";
     const auto expected = ReceivedNamed("expected");
