@@ -172,14 +172,17 @@ void GtkViewPeer::SetContent(GtkWidget* widget, bool owned) {
         if (gtk_widget_get_parent(content_) == box_) {
             gtk_container_remove(GTK_CONTAINER(box_), content_);
         }
-        if (contentOwned_) {
-            g_object_unref(content_);
-        }
+        g_object_unref(content_);
     }
     content_ = widget;
-    contentOwned_ = owned;
-    if (content_ != nullptr && owned) {
-        g_object_ref_sink(content_);
+    // A widget another object owns (a web view's) may be destroyed before this peer lets go of it:
+    // holding a reference keeps it a valid object until then.
+    if (content_ != nullptr) {
+        if (owned) {
+            g_object_ref_sink(content_);
+        } else {
+            g_object_ref(content_);
+        }
     }
 }
 

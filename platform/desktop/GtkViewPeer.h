@@ -57,7 +57,6 @@ private:
     std::weak_ptr<View> view_;
     GtkWidget* box_;
     GtkWidget* content_ = nullptr;
-    bool contentOwned_ = false;
     Rect frame_;
     std::optional<Color> background_;
     std::string imagePath_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -92,8 +93,10 @@ protected:
 TEST_F(DocumentsE2ETest, PdfOpensInTheViewerAndItsTextIsDrawn) {
     const auto pdf = root / "data" / "statement.pdf";
     std::filesystem::create_directories(pdf.parent_path());
-    std::ofstream(pdf, std::ios::binary) << Tessrin::Tools::PortalDocuments::Pdf(
-        {"TESSRIN STATEMENT", "#########################", "#########################"});
+    // Rows of dense glyphs: enough dark pixels whichever fonts the machine maps the document's font to.
+    std::vector<std::string> lines{"TESSRIN STATEMENT"};
+    lines.insert(lines.end(), 12, std::string(25, '#'));
+    std::ofstream(pdf, std::ios::binary) << Tessrin::Tools::PortalDocuments::Pdf(lines);
     const Rect page{20, 120, 335, 400};
     const int before = DarkPixels(Picture("before.png"), page);
 
