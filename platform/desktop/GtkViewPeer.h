@@ -55,6 +55,8 @@ private:
     bool contentOwned_ = false;
     Rect frame_;
     std::optional<Color> background_;
+    // The size in device pixels the image was decoded at.
+    std::pair<int, int> imagePixels_;
     std::string imagePath_;
     GdkPixbuf* image_ = nullptr;
 };
