@@ -2,27 +2,28 @@
 // beside a bare WebKitGTK window (the reference) that loads the same page. App and reference run in
 // pairs, in alternating order, so both meet the same machine state; each pair gives a ratio and the
 // median ratio is reported, for cold starts (empty user folders) and warm ones (the folders of the
-// previous start), with the peak memory (PSS) of the whole process tree: UI, network and web processes.
+// previous start), with the peak resident memory of the whole process tree: UI, network and web
+// processes, each page counted once. A first pair, not counted, warms the page cache.
 //   bench_LaunchBench [PAIRS]   (default 10)
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -201,7 +202,7 @@ public:
             if (fs::exists(texts_) && Listening(port_)) {
                 return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
         return false;
     }
@@ -215,80 +216,111 @@ private:
     Process process_;
 };
 
-// The process and its descendants, from /proc.
+// The process and its descendants, from the children lists of their threads in /proc (cheap enough
+// to read many times a second, unlike a walk over every process of the machine).
 std::vector<pid_t> ProcessTree(pid_t root) {
-    std::multimap<pid_t, pid_t> children;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(proc)) {
-            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-            if (pid <= 0) {
-                continue;
-            }
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            // The name in parentheses may hold spaces; the parent follows the state after it.
-            const auto close = line.rfind(')');
-            if (close == std::string::npos) {
-                continue;
-            }
-            std::istringstream rest(line.substr(close + 1));
-            char state = 0;
-            pid_t parent = 0;
-            rest >> state >> parent;
-            children.emplace(parent, pid);
-        }
-        ::closedir(proc);
-    }
     std::vector<pid_t> tree{root};
     for (std::size_t i = 0; i < tree.size(); ++i) {
-        const auto [first, last] = children.equal_range(tree[i]);
-        for (auto it = first; it != last; ++it) {
-            tree.push_back(it->second);
+        std::error_code error;
+        const fs::path tasks = "/proc/" + std::to_string(tree[i]) + "/task";
+        for (const auto& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream children(task.path() / "children");
+            for (pid_t child = 0; children >> child;) {
+                tree.push_back(child);
+            }
         }
     }
     return tree;
 }
 
-// Proportional set size in kB: shared pages count once across the tree.
-long PssKb(pid_t pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long value = 0;
-    while (rollup >> key) {
-        if (key == "Pss:") {
-            rollup >> value;
-            return value;
+// Resident memory of a process tree in kB, with every page the tree keeps counted once: each
+// process's anonymous pages, plus each mapped file's resident pages once however many processes of the
+// tree map it (the largest share any one of them has resident). Unlike PSS this does not fall when
+// unrelated programs on the machine map the same libraries.
+class TreeResidentMemory {
+public:
+    void Add(pid_t pid) {
+        std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+        std::map<std::string, long> files;
+        std::string name;
+        long rss = 0;
+        for (std::string line; std::getline(smaps, line);) {
+            const auto colon = line.find(':');
+            const bool field = colon != std::string::npos && colon + 1 < line.size() &&
+                               line[colon + 1] == ' ' && line.find(' ') > colon;
+            if (!field) {
+                // A mapping's header: address range, permissions, offset, device, inode, then the name.
+                std::istringstream header(line);
+                std::string skip;
+                header >> skip >> skip >> skip >> skip >> skip;
+                std::getline(header >> std::ws, name);
+                continue;
+            }
+            const std::string key = line.substr(0, colon);
+            const long kb = std::atol(line.c_str() + colon + 1);
+            if (key == "Rss") {
+                rss = kb;
+            } else if (key == "Anonymous") {
+                anonymousKb_ += kb;
+                if (!name.empty() && !name.starts_with('[')) {
+                    files[name] += rss - kb;
+                }
+            }
         }
-        rollup.ignore(4096, '\n');
+        for (const auto& [file, kb] : files) {
+            long& most = fileKb_[file];
+            most = std::max(most, kb);
+        }
     }
-    return 0;
-}
 
-// Samples the tree's memory on a thread of its own while the launch runs.
+    long Kb() const {
+        long total = anonymousKb_;
+        for (const auto& [file, kb] : fileKb_) {
+            total += kb;
+        }
+        return total;
+    }
+
+private:
+    long anonymousKb_ = 0;
+    std::map<std::string, long> fileKb_;
+};
+
+// Samples the tree's memory on a thread of its own while the launch runs, and once more when asked:
+// the bare window ends right after its first page, so a sample taken then keeps a sampling gap from
+// hiding its peak.
 class PeakMemory {
 public:
     explicit PeakMemory(pid_t root)
-        : sampler_([this, root](const std::stop_token& stop) {
+        : root_(root), sampler_([this](const std::stop_token& stop) {
               while (!stop.stop_requested()) {
-                  long total = 0;
-                  for (const pid_t pid : ProcessTree(root)) {
-                      total += PssKb(pid);
-                  }
-                  peakKb_ = std::max(peakKb_.load(), total);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                  SampleNow();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(40));
               }
           }) {}
+
+    void SampleNow() {
+        const std::lock_guard lock(mutex_);
+        TreeResidentMemory tree;
+        for (const pid_t pid : ProcessTree(root_)) {
+            tree.Add(pid);
+        }
+        peakKb_ = std::max(peakKb_, tree.Kb());
+    }
+
     double PeakMb() {
         sampler_.request_stop();
         if (sampler_.joinable()) {
             sampler_.join();
         }
-        return static_cast<double>(peakKb_.load()) / 1024.0;
+        const std::lock_guard lock(mutex_);
+        return static_cast<double>(peakKb_) / 1024.0;
     }
 
 private:
-    std::atomic<long> peakKb_{0};
+    pid_t root_;
+    std::mutex mutex_;
+    long peakKb_ = 0;
     std::jthread sampler_;
 };
 
@@ -315,6 +347,7 @@ std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const s
     }
     Launch launch;
     launch.firstPage = std::chrono::duration<double>(Clock::now() - start).count();
+    memory.SampleNow();
     if (process.Wait(Clock::now() + std::chrono::seconds(15)) != 0) {
         return std::nullopt;
     }
@@ -344,10 +377,64 @@ struct Series {
 
 void Report(const std::string& name, const Series& series, const char* unit) {
     const double ratio = Median(series.ratio);
-    std::printf("%-34s app %8.1f %s  bare WebKitGTK %8.1f %s  ratio %.2f  %s\n", name.c_str(),
-                Median(series.app), unit, Median(series.bare), unit, ratio, ratio <= kTarget ? "ok" : "OVER");
+    const auto [low, high] = std::minmax_element(series.ratio.begin(), series.ratio.end());
+    std::printf("%-34s app %8.1f %s  bare WebKitGTK %8.1f %s  ratio %.2f (pairs %.2f-%.2f)  %s\n",
+                name.c_str(), Median(series.app), unit, Median(series.bare), unit, ratio, *low, *high,
+                ratio <= kTarget ? "ok" : "OVER");
     // The line bench/run collects: name, ratio, reference.
     std::printf("RATIO %s %.3f bare-WebKitGTK-window target<=%.2f\n", name.c_str(), ratio, kTarget);
+}
+
+// The machine's load when the run starts: the figures mean little on a busy machine.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    in >> one >> five;
+    return one + " " + five;
+}
+
+struct Sides {
+    std::vector<std::string> app;
+    std::vector<std::string> appEnvironment;
+    std::vector<std::string> bare;
+};
+
+// One pair: a cold and a warm start of each side, in the folders of that pair; appFirst alternates so
+// that caches warmed by one side favour neither.
+bool RunPair(const Sides& sides, const fs::path& folder, int pair, bool appFirst,
+             std::map<std::string, Series>* series) {
+    // The app reports its first finished page as an analytics event on its console.
+    const std::string appFinished = "\"page_finished\"";
+    const std::string bareFinished = "load-finished";
+    const fs::path appFolder = folder / ("app-" + std::to_string(pair));
+    const fs::path bareFolder = folder / ("bare-" + std::to_string(pair));
+    for (const char* start : {"cold", "warm"}) {
+        const auto runApp = [&] { return RunOnce(sides.app, appFinished, sides.appEnvironment, appFolder); };
+        const auto runBare = [&] { return RunOnce(sides.bare, bareFinished, {}, bareFolder); };
+        std::optional<Launch> appLaunch;
+        std::optional<Launch> bareLaunch;
+        if (appFirst) {
+            appLaunch = runApp();
+            bareLaunch = runBare();
+        } else {
+            bareLaunch = runBare();
+            appLaunch = runApp();
+        }
+        if (!appLaunch || !bareLaunch) {
+            std::fprintf(stderr, "LaunchBench: %s\n",
+                         !appLaunch ? "the app showed no page" : "the bare web view loaded no page");
+            return false;
+        }
+        if (series == nullptr) {
+            continue;
+        }
+        const std::string prefix = std::string("launch_") + start;
+        (*series)[prefix + "_first_page"].Add(appLaunch->firstPage * 1000, bareLaunch->firstPage * 1000);
+        (*series)[prefix + "_to_exit"].Add(appLaunch->exited * 1000, bareLaunch->exited * 1000);
+        (*series)[prefix + "_tree_memory"].Add(appLaunch->peakMb, bareLaunch->peakMb);
+    }
+    return true;
 }
 
 int RunPairs(int pairs) {
@@ -357,42 +444,24 @@ int RunPairs(int pairs) {
         std::fprintf(stderr, "LaunchBench: the local portal did not start\n");
         return 1;
     }
-    const std::vector<std::string> app{TESSRIN_APP_BINARY, "--backend=desktop", "--exit-after-first-page"};
-    const std::vector<std::string> bare{TESSRIN_BARE_WEBKIT_BINARY, portal.Url()};
-    // The app reports its first finished page as an analytics event on its console.
-    const std::string appFinished = "\"page_finished\"";
-    const std::string bareFinished = "load-finished";
-    const std::vector<std::string> appEnvironment{"TESSRIN_TEXTS=" + portal.TextsFile()};
-
+    const Sides sides{{TESSRIN_APP_BINARY, "--backend=desktop", "--exit-after-first-page"},
+                      {"TESSRIN_TEXTS=" + portal.TextsFile()},
+                      {TESSRIN_BARE_WEBKIT_BINARY, portal.Url()}};
+    const std::string load = LoadAverage();
+    // A first pair, not counted, brings both programs and the engine into the page cache.
+    if (!RunPair(sides, folder.Path(), -1, true, nullptr)) {
+        return 1;
+    }
     std::map<std::string, Series> series;
     for (int pair = 0; pair < pairs; ++pair) {
-        const fs::path appFolder = folder.Path() / ("app-" + std::to_string(pair));
-        const fs::path bareFolder = folder.Path() / ("bare-" + std::to_string(pair));
-        for (const char* start : {"cold", "warm"}) {
-            const auto runApp = [&] { return RunOnce(app, appFinished, appEnvironment, appFolder); };
-            const auto runBare = [&] { return RunOnce(bare, bareFinished, {}, bareFolder); };
-            // Alternating which goes first keeps warm caches from favouring one side.
-            std::optional<Launch> appLaunch;
-            std::optional<Launch> bareLaunch;
-            if (pair % 2 == 0) {
-                appLaunch = runApp();
-                bareLaunch = runBare();
-            } else {
-                bareLaunch = runBare();
-                appLaunch = runApp();
-            }
-            if (!appLaunch || !bareLaunch) {
-                std::fprintf(stderr, "LaunchBench: %s\n",
-                             !appLaunch ? "the app showed no page" : "the bare web view loaded no page");
-                return 1;
-            }
-            const std::string prefix = std::string("launch_") + start;
-            series[prefix + "_first_page"].Add(appLaunch->firstPage * 1000, bareLaunch->firstPage * 1000);
-            series[prefix + "_to_exit"].Add(appLaunch->exited * 1000, bareLaunch->exited * 1000);
-            series[prefix + "_tree_memory"].Add(appLaunch->peakMb, bareLaunch->peakMb);
+        if (!RunPair(sides, folder.Path(), pair, pair % 2 == 0, &series)) {
+            return 1;
         }
     }
-    std::printf("launch, median of %d pairs (app / bare WebKitGTK window, pair by pair):\n", pairs);
+    std::printf(
+        "launch, median of %d pairs (app / bare WebKitGTK window, pair by pair); "
+        "load average %s at the start, %s at the end\n",
+        pairs, load.c_str(), LoadAverage().c_str());
     for (const auto& [name, values] : series) {
         Report(name, values, name.ends_with("memory") ? "MB" : "ms");
     }
@@ -433,9 +502,21 @@ void UseHeadlessEngineSettings() {
     ::setenv("GIO_USE_VFS", "local", 0);
 }
 
+// Other work on the machine (builds, tests) disturbs launches far more than it disturbs the programs'
+// own differences; a raised priority, inherited by both sides, the X server and the portal alike,
+// keeps the pairs comparable. Without the right to raise it the bench runs as it is.
+void RaisePriority() {
+    if (::setpriority(PRIO_PROCESS, 0, -10) != 0) {
+        std::fprintf(stderr, "LaunchBench: running at normal priority\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("TESSRIN_BENCH_UNDER_XVFB") == nullptr) {
+        RaisePriority();
+    }
     RunUnderXvfbIfNoDisplay(argc, argv);
     UseHeadlessEngineSettings();
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultPairs;

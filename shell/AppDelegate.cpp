@@ -108,6 +108,10 @@ void AppDelegate::ApplyUserAgent() {
 }
 
 Platform::Task<void> AppDelegate::ApplyUserAgentAsync() {
+    // The probe waits for the next turn of the main loop. By then the launch has asked for the portal's
+    // page, so the engine starts its web process for that page and the page does not queue behind the
+    // probe's script.
+    co_await Platform::Delay(std::chrono::milliseconds(0));
     // Held by this frame only, so it is released however the step ends.
     const auto probe = std::make_shared<Platform::WebView>(
         Platform::Rect{}, std::make_shared<Platform::WebViewConfiguration>());

@@ -135,7 +135,8 @@ public:
                    Platform::Duration timeout)
         : backend_(backend), screenshot_(std::move(screenshot)) {
         auto& loop = backend_.Loop();
-        poll_ = loop.StartRepeating(std::chrono::milliseconds(100), [this] { Check(); });
+        // Often enough that the exit follows the page closely; a check costs next to nothing.
+        poll_ = loop.StartRepeating(std::chrono::milliseconds(10), [this] { Check(); });
         deadline_ = loop.PostAfter(timeout, [this] {
             std::cerr << "TessrinApp: no page was shown in time\n";
             Finish(3);

@@ -67,6 +67,18 @@ void ApplyButton(GtkButton* widget, const Button& button) {
     }
 }
 
+// The theme draws its spinner from a vector icon: the first one drawn loads the icon library into the
+// process, several megabytes on every launch. The toolkit's own drawn spinner costs nothing of that.
+GtkWidget* NewSpinner() {
+    GtkWidget* spinner = gtk_spinner_new();
+    GtkCssProvider* style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style, "spinner { -gtk-icon-source: builtin; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(spinner), GTK_STYLE_PROVIDER(style),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(style);
+    return spinner;
+}
+
 }  // namespace
 
 GtkViewPeer::GtkViewPeer(View& view, ChangeSink onChange, std::weak_ptr<void> alive)
@@ -149,7 +161,7 @@ void GtkViewPeer::ApplyContent(View& view) {
         ApplyLabel(GTK_LABEL(content_), *label);
     } else if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&view)) {
         if (content_ == nullptr) {
-            SetContent(gtk_spinner_new(), true);
+            SetContent(NewSpinner(), true);
         }
         if (spinner->IsAnimating()) {
             gtk_spinner_start(GTK_SPINNER(content_));
@@ -186,11 +198,16 @@ void GtkViewPeer::SetContent(GtkWidget* widget, bool owned) {
     }
 }
 
+// Decoded at the size the view shows it: a launch image made for a larger screen, scaled down on every
+// paint, would cost a full-size copy in memory and in the display's shared memory each time.
 void GtkViewPeer::LoadImage(const std::string& path) {
-    if (path == imagePath_) {
+    const int scale = gtk_widget_get_scale_factor(box_);
+    const std::pair<int, int> pixels{Pixels(frame_.width) * scale, Pixels(frame_.height) * scale};
+    if (path == imagePath_ && pixels == imagePixels_) {
         return;
     }
     imagePath_ = path;
+    imagePixels_ = pixels;
     if (image_ != nullptr) {
         g_object_unref(image_);
         image_ = nullptr;
@@ -199,7 +216,9 @@ void GtkViewPeer::LoadImage(const std::string& path) {
         return;
     }
     GError* error = nullptr;
-    image_ = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    image_ = pixels.first > 0 && pixels.second > 0
+                 ? gdk_pixbuf_new_from_file_at_scale(path.c_str(), pixels.first, pixels.second, FALSE, &error)
+                 : gdk_pixbuf_new_from_file(path.c_str(), &error);
     if (error != nullptr) {
         g_error_free(error);
     }

@@ -59,6 +59,8 @@ private:
     GtkWidget* content_ = nullptr;
     Rect frame_;
     std::optional<Color> background_;
+    // The size in device pixels the image was decoded at.
+    std::pair<int, int> imagePixels_;
     std::string imagePath_;
     GdkPixbuf* image_ = nullptr;
     // Set once the view is a preview layer whose frames this peer draws.

@@ -35,6 +35,7 @@ void UserDefaults::Load() {
     }
     if (auto parsed = ReadObject(in)) {
         persistent_ = std::move(*parsed);
+        onDisk_ = persistent_.dump(2);
         return;
     }
     in.close();
@@ -209,6 +210,10 @@ bool UserDefaults::Synchronize() {
         const std::lock_guard lock(mutex_);
         text = persistent_.dump(2);
     }
+    // The launch saves values that mostly have not changed; each write costs two flushes to disk.
+    if (text == onDisk_) {
+        return true;
+    }
     const std::filesystem::path target(filePath_);
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);
@@ -219,7 +224,11 @@ bool UserDefaults::Synchronize() {
         std::remove(temp.c_str());
         return false;
     }
-    return SyncFolder(target.parent_path().string());
+    if (!SyncFolder(target.parent_path().string())) {
+        return false;
+    }
+    onDisk_ = std::move(text);
+    return true;
 }
 
 bool UserDefaults::WriteFileDurably(const std::string& path, const std::string& text) {

@@ -61,6 +61,9 @@ private:
     std::mutex fileMutex_;
     // Set when an unreadable file could not be moved aside: it is never written over.
     bool keepFile_ = false;
+    // The values the file holds as far as this store knows (read at load or last written), as they
+    // would be written: a save of the same values has nothing to write.
+    std::optional<std::string> onDisk_;
     nlohmann::json persistent_ = nlohmann::json::object();
     nlohmann::json registration_ = nlohmann::json::object();
 };

@@ -229,6 +229,21 @@ INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, LaunchUserAgentTest,
                                            IdiomCase{1, &Texts::TabletUserAgentSuffix}),
                          [](const auto& info) { return info.param.idiom == 0 ? "Phone" : "Tablet"; });
 
+// The engine starts its web process for the first request it gets: the portal's page must not wait
+// behind the throw-away view's script.
+TEST_F(LaunchFlowTest, PortalPageIsRequestedBeforeTheUserAgentProbeRuns) {
+    Launch();
+
+    const auto journal = world.Web().Journal();
+    const auto firstLoad = std::find_if(journal.begin(), journal.end(),
+                                        [](const std::string& entry) { return entry.starts_with("load "); });
+    const auto probe = std::find(journal.begin(), journal.end(), "eval " + Texts::UserAgentScript);
+    ASSERT_NE(firstLoad, journal.end());
+    ASSERT_NE(probe, journal.end());
+    EXPECT_LT(firstLoad - journal.begin(), probe - journal.begin());
+    EXPECT_TRUE(world.Defaults().RegisteredValue(Texts::UserAgentDefaultsKey).has_value());
+}
+
 TEST_F(LaunchFlowTest, FailingUserAgentScriptRegistersNothingAndLaunchGoesOn) {
     std::vector<std::string> console;
     Platform::Console::SetSink([&](const std::string& line) { console.push_back(line); });

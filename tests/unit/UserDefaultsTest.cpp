@@ -80,6 +80,37 @@ TEST(UserDefaultsTest, SynchronizeLeavesOnlyThePreferencesFile) {
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"preferences.json"});
 }
 
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every launch saves values that mostly have not changed; a save of the values the file already holds
+// (written by this store or read at load) leaves it alone, any change is written. The file is given
+// the same values in another layout behind the store's back, so a needless write shows.
+TEST(UserDefaultsTest, SavingTheValuesTheFileHoldsWritesNothing) {
+    SimWorld world;
+    const std::string path = world.Defaults().FilePath();
+    const std::string compact = R"({"a":"1"})";
+    world.Defaults().SetString("a", "1");
+    ASSERT_TRUE(world.Defaults().Synchronize());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << compact;
+
+    world.Defaults().SetString("a", "1");
+    EXPECT_TRUE(world.Defaults().Synchronize());
+    EXPECT_EQ(ReadAll(path), compact);
+
+    world.ReloadDefaults();
+    world.Defaults().SetString("a", "1");
+    EXPECT_TRUE(world.Defaults().Synchronize());
+    EXPECT_EQ(ReadAll(path), compact);
+
+    world.Defaults().SetString("a", "2");
+    EXPECT_TRUE(world.Defaults().Synchronize());
+    world.ReloadDefaults();
+    EXPECT_EQ(world.Defaults().StringForKey("a"), "2");
+}
+
 TEST(UserDefaultsTest, ConcurrentSynchronizeNeverTearsTheFile) {
     SimWorld world;
     auto& defaults = world.Defaults();
@@ -106,11 +137,6 @@ TEST(UserDefaultsTest, ConcurrentSynchronizeNeverTearsTheFile) {
         EXPECT_EQ(world.Defaults().StringForKey("key" + std::to_string(t)),
                   std::string(2000, static_cast<char>('a' + t)));
     }
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A file the store cannot read keeps the user's values: it is moved aside (and said so), never
