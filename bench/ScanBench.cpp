@@ -3,8 +3,6 @@
 // process per picture, so it includes start-up). Pictures are made by the library's writer and also
 // written as PGM files for zbarimg.
 #define ZX_USE_UTF8 1
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 
@@ -17,32 +15,15 @@
 
 #include "bench/Ratio.h"
 #include "platform/media/CodeReader.h"
+#include "tests/support/CodePicture.h"
 
 namespace {
-
-constexpr int kQuiet = 20;
 
 struct Picture {
     std::string name;
     Platform::VideoFrame frame;
     std::string pgm;
 };
-
-Platform::VideoFrame Render(ZXing::BarcodeFormat format, const std::string& text, int width, int height) {
-    const auto matrix = ZXing::MultiFormatWriter(format).setMargin(0).encode(text, width, height);
-    Platform::VideoFrame frame;
-    frame.width = matrix.width() + 2 * kQuiet;
-    frame.height = matrix.height() + 2 * kQuiet;
-    frame.luma.assign(static_cast<std::size_t>(frame.width) * frame.height, 255);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x) {
-            if (matrix.get(x, y)) {
-                frame.luma[static_cast<std::size_t>(y + kQuiet) * frame.width + x + kQuiet] = 0;
-            }
-        }
-    }
-    return frame;
-}
 
 std::string WritePgm(const std::string& name, const Platform::VideoFrame& frame) {
     const auto path = std::filesystem::temp_directory_path() / ("tessrin-scanbench-" + name + ".pgm");
@@ -73,7 +54,7 @@ const std::vector<Picture>& Pictures() {
         };
         std::vector<Picture> made;
         for (const auto& recipe : recipes) {
-            auto frame = Render(recipe.format, recipe.text, recipe.width, recipe.height);
+            auto frame = TestSupport::CodePicture(recipe.format, recipe.text, recipe.width, recipe.height);
             const auto pgm = WritePgm(recipe.name, frame);
             made.push_back({recipe.name, std::move(frame), pgm});
         }

@@ -1,9 +1,6 @@
 // Camera frames read by the barcode reader on a worker: a picture made by the reader's own writer is
 // read back with its GS1 separators, frames arriving during a read are dropped, and codes reach the
 // metadata output's delegate on the main loop.
-#define ZX_USE_UTF8 1
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 #include <gtest/gtest.h>
 
 #include "platform/media/CaptureSession.h"
@@ -12,26 +9,11 @@
 #include "platform/media/MetadataOutput.h"
 #include "platform/sim/SimCameraService.h"
 #include "platform/sim/SimWorld.h"
+#include "tests/support/CodePicture.h"
 
 namespace {
 
-constexpr int kQuiet = 20;
-
-Platform::VideoFrame Picture(ZXing::BarcodeFormat format, const std::string& text, int width, int height) {
-    const auto matrix = ZXing::MultiFormatWriter(format).setMargin(0).encode(text, width, height);
-    Platform::VideoFrame frame;
-    frame.width = matrix.width() + 2 * kQuiet;
-    frame.height = matrix.height() + 2 * kQuiet;
-    frame.luma.assign(static_cast<std::size_t>(frame.width) * frame.height, 255);
-    for (int y = 0; y < matrix.height(); ++y) {
-        for (int x = 0; x < matrix.width(); ++x) {
-            if (matrix.get(x, y)) {
-                frame.luma[static_cast<std::size_t>(y + kQuiet) * frame.width + x + kQuiet] = 0;
-            }
-        }
-    }
-    return frame;
-}
+using TestSupport::CodePicture;
 
 struct ReadCase {
     ZXing::BarcodeFormat format;
@@ -53,7 +35,7 @@ TEST(CodeReaderTest, ReadsEverySymbologyTheKitEnables) {
         {ZXing::BarcodeFormat::DataMatrix, "dm text", 120, 120},
     };
     for (const auto& c : cases) {
-        const auto codes = Platform::CodeReader::Read(Picture(c.format, c.text, c.width, c.height));
+        const auto codes = Platform::CodeReader::Read(CodePicture(c.format, c.text, c.width, c.height));
         ASSERT_EQ(codes.size(), 1u) << ZXing::ToString(c.format);
         EXPECT_EQ(codes[0].text, c.text) << ZXing::ToString(c.format);
         EXPECT_EQ(codes[0].format, ZXing::ToString(c.format));
@@ -76,7 +58,7 @@ TEST(FrameDecoderTest, BurstOfFramesIsDroppedWhileOneIsRead) {
     Platform::FrameDecoder decoder(
         [](const Platform::VideoFrame& frame) { return Platform::CodeReader::Read(frame); },
         [&](std::vector<Platform::ReadCode> codes) { read.push_back(codes.at(0).text); });
-    const auto frame = Picture(ZXing::BarcodeFormat::QRCode, "burst", 150, 150);
+    const auto frame = CodePicture(ZXing::BarcodeFormat::QRCode, "burst", 150, 150);
     EXPECT_TRUE(decoder.Offer(frame));
     for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(decoder.Offer(frame));
@@ -127,7 +109,7 @@ TEST(FrameDecoderTest, Gs1Code128KeepsItsGroupSeparatorsThroughTheMetadataOutput
     // FNC1 first marks GS1; the later FNC1 ends the variable-length batch field.
     const std::string fnc1 = "\u00f1";
     const std::string gs1 = fnc1 + "91ABC123" + fnc1 + "10LOT42";
-    camera->DeliverFrame(Picture(ZXing::BarcodeFormat::Code128, gs1, 400, 80));
+    camera->DeliverFrame(CodePicture(ZXing::BarcodeFormat::Code128, gs1, 400, 80));
     world.RunUntilIdle();
     ASSERT_EQ(delegate->texts.size(), 1u);
     EXPECT_EQ(delegate->texts[0], std::string("91ABC123\x1d"
@@ -135,7 +117,7 @@ TEST(FrameDecoderTest, Gs1Code128KeepsItsGroupSeparatorsThroughTheMetadataOutput
     EXPECT_EQ(delegate->types[0], "Code128");
 
     session->StopRunning();
-    camera->DeliverFrame(Picture(ZXing::BarcodeFormat::QRCode, "late", 150, 150));
+    camera->DeliverFrame(CodePicture(ZXing::BarcodeFormat::QRCode, "late", 150, 150));
     world.RunUntilIdle();
     EXPECT_EQ(delegate->texts.size(), 1u);
 }
