@@ -291,6 +291,19 @@ void SimWebEngine::Note(const WebView* webView, std::string entry) {
     journal_.emplace_back(webView, std::move(entry));
 }
 
+std::vector<std::string> SimWebEngine::EvaluatedScripts(std::size_t from) const {
+    std::vector<std::string> scripts;
+    for (auto i = from; i < evaluations_.size(); ++i) {
+        scripts.push_back(evaluations_[i].script);
+    }
+    return scripts;
+}
+
+bool SimWebEngine::Evaluated(const std::string& script) const {
+    return std::any_of(evaluations_.begin(), evaluations_.end(),
+                       [&](const Evaluation& evaluation) { return evaluation.script == script; });
+}
+
 std::vector<std::string> SimWebEngine::Journal() const {
     std::vector<std::string> entries;
     for (const auto& [webView, entry] : journal_) {

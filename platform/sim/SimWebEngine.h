@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,9 @@ public:
 
     // --- Recorded.
     const std::vector<Evaluation>& Evaluations() const { return evaluations_; }
+    // The scripts evaluated, in order, from the given evaluation on.
+    std::vector<std::string> EvaluatedScripts(std::size_t from = 0) const;
+    bool Evaluated(const std::string& script) const;
     // "load <url>", "decide <type> <url>", "allow <url>", "cancel <url>", "start <url>", "commit <url>",
     // "finish <url>", "fail-provisional <url>", "fail <url>", "stop", "eval <script>", "alert <message>",
     // "confirm <message>", "new-window <url>", "decide-new-window <url>", "allow-new-window <url>",

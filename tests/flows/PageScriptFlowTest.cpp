@@ -317,10 +317,7 @@ TEST_F(LocationFlowTest, EachAuthorisationStatusGivesItsReport) {
         const auto before = world.Web().Evaluations().size();
         Container().UpdateLocation(false);
         world.RunUntilIdle();
-        std::vector<std::string> scripts;
-        for (auto i = before; i < world.Web().Evaluations().size(); ++i) {
-            scripts.push_back(world.Web().Evaluations()[i].script);
-        }
+        const auto scripts = world.Web().EvaluatedScripts(before);
         const auto has = [&](const std::string& s) {
             return std::find(scripts.begin(), scripts.end(), s) != scripts.end();
         };

@@ -62,17 +62,8 @@ protected:
             return line.rfind(prefix, 0) == 0;
         }));
     }
-    std::vector<std::string> ScriptsEvaluated() {
-        std::vector<std::string> scripts;
-        for (const auto& evaluation : world.Web().Evaluations()) {
-            scripts.push_back(evaluation.script);
-        }
-        return scripts;
-    }
-    bool Evaluated(const std::string& script) {
-        const auto scripts = ScriptsEvaluated();
-        return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
-    }
+    std::vector<std::string> ScriptsEvaluated() { return world.Web().EvaluatedScripts(); }
+    bool Evaluated(const std::string& script) { return world.Web().Evaluated(script); }
     bool HasEvent(const std::string& name, const std::string& value) {
         const auto& events = world.Analytics().Events();
         return std::any_of(events.begin(), events.end(), [&](const auto& event) {

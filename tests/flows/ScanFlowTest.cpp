@@ -61,17 +61,8 @@ protected:
         return *delegate->WebContainer;
     }
 
-    std::vector<std::string> Scripts() {
-        std::vector<std::string> scripts;
-        for (const auto& evaluation : world.Web().Evaluations()) {
-            scripts.push_back(evaluation.script);
-        }
-        return scripts;
-    }
-    bool Evaluated(const std::string& script) {
-        const auto scripts = Scripts();
-        return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
-    }
+    std::vector<std::string> Scripts() { return world.Web().EvaluatedScripts(); }
+    bool Evaluated(const std::string& script) { return world.Web().Evaluated(script); }
     std::string LastLoad() { return TessrinWkController::SharedWebView->Loads().back().url; }
     std::size_t LoadCount() { return TessrinWkController::SharedWebView->Loads().size(); }
 
