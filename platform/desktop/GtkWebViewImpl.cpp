@@ -430,21 +430,24 @@ bool GtkWebViewImpl::DecidePolicy(WebKitPolicyDecision* decision, bool newWindow
     return true;
 }
 
+void GtkWebViewImpl::TakeAllowedUrl() {
+    if (!allowedUrl_->empty()) {
+        provisionalUrl_ = std::exchange(*allowedUrl_, {});
+    }
+}
+
 void GtkWebViewImpl::LoadChanged(int loadEvent) {
     const auto delegate = owner_.GetNavigationDelegate();
     switch (loadEvent) {
         case WEBKIT_LOAD_STARTED:
-        case WEBKIT_LOAD_REDIRECTED:
-            if (!allowedUrl_->empty()) {
-                provisionalUrl_ = std::exchange(*allowedUrl_, {});
-            }
-            if (loadEvent == WEBKIT_LOAD_REDIRECTED) {
-                break;
-            }
+            TakeAllowedUrl();
             failed_ = false;
             if (delegate) {
                 GlibMainLoop::Guarded([&] { delegate->DidStartProvisionalNavigation(owner_); });
             }
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            TakeAllowedUrl();
             break;
         case WEBKIT_LOAD_COMMITTED:
             provisionalUrl_.reset();

@@ -69,6 +69,8 @@ private:
     std::shared_ptr<std::string> allowedUrl_ = std::make_shared<std::string>();
     std::optional<std::string> provisionalUrl_;
 
+    // A load starts (or is redirected): the navigation allowed last is the one being loaded.
+    void TakeAllowedUrl();
     void StartLoadTimeout(double seconds);
     void CancelLoadTimeout();
 };
