@@ -1,5 +1,6 @@
 // Launch to the first finished page: TessrinApp on the desktop backend against the local portal,
-// beside a bare WebKitGTK window (the reference) that loads the same page. App and reference run in
+// beside a bare WebKitGTK window (the reference) that loads the same address: the portal's origin,
+// which the app's launch loads and the portal redirects to its start page. App and reference run in
 // pairs, in alternating order, so both meet the same machine state; each pair gives a ratio and the
 // median ratio is reported, for cold starts (empty user folders) and warm ones (the folders of the
 // previous start), with the peak resident memory of the whole process tree: UI, network and web
@@ -207,7 +208,8 @@ public:
         return false;
     }
 
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/portal/"; }
+    // What the app's launch loads: the base URL, an origin.
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& TextsFile() const { return texts_; }
 
 private:

@@ -54,9 +54,9 @@ bool AppDelegate::FinishedLaunching(Platform::Application& application, const nl
 
     HomeUrl = BaseUrl;
     Window = std::make_shared<Platform::Window>(Platform::Screen::Main().Bounds());
+    WebContainer = std::make_shared<Views::TessrinWkController>();
     ApplyUserAgent();
 
-    WebContainer = std::make_shared<Views::TessrinWkController>();
     NavigationController = std::make_shared<Platform::NavigationController>(WebContainer);
     NavigationController->SetNavigationBarHidden(true, true);
     Window->SetRootViewController(NavigationController);
@@ -104,14 +104,10 @@ void AppDelegate::RequestNotificationAuthorization() {
 }
 
 void AppDelegate::ApplyUserAgent() {
-    Platform::Spawn(ApplyUserAgentAsync());
+    WebContainer->AfterFirstPage([] { Platform::Spawn(ApplyUserAgentAsync()); });
 }
 
 Platform::Task<void> AppDelegate::ApplyUserAgentAsync() {
-    // The probe waits for the next turn of the main loop. By then the launch has asked for the portal's
-    // page, so the engine starts its web process for that page and the page does not queue behind the
-    // probe's script.
-    co_await Platform::Delay(std::chrono::milliseconds(0));
     // Held by this frame only, so it is released however the step ends.
     const auto probe = std::make_shared<Platform::WebView>(
         Platform::Rect{}, std::make_shared<Platform::WebViewConfiguration>());

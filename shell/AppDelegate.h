@@ -42,8 +42,10 @@ public:
 
     static void ConfigureEnvironment();
     static void RequestNotificationAuthorization();
-    // Extends the web views' user agent; starts without waiting.
-    static void ApplyUserAgent();
+    // Registers the extended user agent as a default. Starts without waiting, once the web container's
+    // first page has finished or failed: the probe's web view shares the page's web process and would
+    // otherwise be set up there ahead of the page.
+    void ApplyUserAgent();
     static Platform::Task<void> ApplyUserAgentAsync();
     static void ResetBadge();
     static void LoadStringSetting();

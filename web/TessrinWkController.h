@@ -11,10 +11,10 @@
 #include "platform/core/MainLoop.h"
 #include "platform/core/Task.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/media/CaptureSession.h"
-#include "platform/media/MetadataObject.h"
 #include "platform/location/Location.h"
 #include "platform/location/LocationManager.h"
+#include "platform/media/CaptureSession.h"
+#include "platform/media/MetadataObject.h"
 #include "platform/media/PreviewLayer.h"
 #include "platform/sdk/BarcodeKitCode.h"
 #include "platform/sdk/BarcodeKitPicker.h"
@@ -293,6 +293,13 @@ public:
     // A coordinate in the current locale's number format (the decimal separator follows the locale).
     static std::string LocaleCoordinateText(double degrees);
 
+    // Runs work once the shared web view's first page has finished (its page-finished steps done) or
+    // failed; at once when that has happened. Work that would compete with the launch's page for the
+    // engine's web process waits for this.
+    void AfterFirstPage(std::function<void()> work);
+    // The first page has finished or failed: runs the waiting work (later calls do nothing).
+    void SettleFirstPage();
+
 private:
     void ShowDocumentAt(bool isFile, const std::string& source);
     // The authorisation handler is attached once for the controller's life.
@@ -305,6 +312,9 @@ private:
 
     void InitializeFields();
     void TickLoadTimer(int& ticks);
+
+    bool firstPageSettled_ = false;
+    std::vector<std::function<void()>> afterFirstPage_;
 };
 
 }  // namespace Tessrin::IOS::Views

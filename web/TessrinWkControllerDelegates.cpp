@@ -172,6 +172,7 @@ void TessrinWkController::NavigationDelegate::DidFinishNavigation(Platform::WebV
 Platform::Task<void> TessrinWkController::NavigationDelegate::DidFinishNavigationAsync() {
     Platform::Spawn(Owner.ReadPageSettingsAsync());
     co_await Owner.PageFinishedAsync();
+    Owner.SettleFirstPage();
     Platform::Spawn(Owner.CheckPageStateAsync());
 }
 
@@ -179,12 +180,14 @@ void TessrinWkController::NavigationDelegate::DidFailProvisionalNavigation(Platf
                                                                            const Platform::Error& /*error*/) {
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
+    Owner.SettleFirstPage();
 }
 
 void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebView& /*webView*/,
                                                                 const Platform::Error& /*error*/) {
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
+    Owner.SettleFirstPage();
 }
 
 void TessrinWkController::UIWKDelegate::RunJavaScriptAlertPanel(Platform::WebView& /*webView*/,

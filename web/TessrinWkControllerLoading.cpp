@@ -1,6 +1,9 @@
 // The shared web view, the ways a page is loaded into it, connectivity reactions and the load timer.
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "notifications/PushRegistrationManager.h"
 #include "platform/core/Error.h"
@@ -203,6 +206,25 @@ void TessrinWkController::CheckConnectivity() {
         }
     } catch (const std::exception& e) {
         ReportError(Texts::ConnectivityErrorPrefix + e.what());
+    }
+}
+
+void TessrinWkController::AfterFirstPage(std::function<void()> work) {
+    if (firstPageSettled_) {
+        work();
+        return;
+    }
+    afterFirstPage_.push_back(std::move(work));
+}
+
+void TessrinWkController::SettleFirstPage() {
+    if (firstPageSettled_) {
+        return;
+    }
+    firstPageSettled_ = true;
+    // Taken first: a piece of work may ask for more.
+    for (const auto& work : std::exchange(afterFirstPage_, {})) {
+        work();
     }
 }
 

@@ -229,20 +229,52 @@ INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, LaunchUserAgentTest,
                                            IdiomCase{1, &Texts::TabletUserAgentSuffix}),
                          [](const auto& info) { return info.param.idiom == 0 ? "Phone" : "Tablet"; });
 
-// The engine starts its web process for the first request it gets: the portal's page must not wait
-// behind the throw-away view's script.
-TEST_F(LaunchFlowTest, PortalPageIsRequestedBeforeTheUserAgentProbeRuns) {
+// The throw-away view shares the page's web process, which would set it up ahead of the page: the
+// probe waits until the first page has finished (its page-finished steps done) or failed.
+TEST_F(LaunchFlowTest, UserAgentProbeRunsAfterTheFirstPageHasFinished) {
     Launch();
 
     const auto journal = world.Web().Journal();
-    const auto firstLoad = std::find_if(journal.begin(), journal.end(),
-                                        [](const std::string& entry) { return entry.starts_with("load "); });
+    const auto finished = std::find_if(journal.begin(), journal.end(),
+                                       [](const std::string& entry) { return entry.starts_with("finish "); });
     const auto probe = std::find(journal.begin(), journal.end(), "eval " + Texts::UserAgentScript);
-    ASSERT_NE(firstLoad, journal.end());
+    ASSERT_NE(finished, journal.end());
     ASSERT_NE(probe, journal.end());
-    EXPECT_LT(firstLoad - journal.begin(), probe - journal.begin());
+    EXPECT_LT(finished - journal.begin(), probe - journal.begin());
     EXPECT_TRUE(world.Defaults().RegisteredValue(Texts::UserAgentDefaultsKey).has_value());
 }
+
+struct FirstPageEnding {
+    const char* name;
+    Platform::Sim::PageOutcome held;
+    void (*end)(Platform::Sim::SimWebEngine& web, Platform::WebView& webView);
+};
+
+class UserAgentProbeWaitTest : public LaunchFlowTest,
+                               public ::testing::WithParamInterface<FirstPageEnding> {};
+
+TEST_P(UserAgentProbeWaitTest, ProbeWaitsWhileTheFirstPageLoads) {
+    world.Web().SetDefaultOutcome(GetParam().held);
+    Launch();
+    ASSERT_NE(Views::TessrinWkController::SharedWebView, nullptr);
+    EXPECT_FALSE(world.Web().Evaluated(Texts::UserAgentScript));
+
+    GetParam().end(world.Web(), *Views::TessrinWkController::SharedWebView);
+    world.RunUntilIdle();
+
+    EXPECT_TRUE(world.Web().Evaluated(Texts::UserAgentScript));
+    EXPECT_TRUE(world.Defaults().RegisteredValue(Texts::UserAgentDefaultsKey).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, UserAgentProbeWaitTest,
+    ::testing::Values(FirstPageEnding{"Finished", Platform::Sim::PageOutcome::HoldProvisional,
+                                      [](auto& web, auto& webView) { web.FinishLoad(webView); }},
+                      FirstPageEnding{"FailedProvisional", Platform::Sim::PageOutcome::HoldProvisional,
+                                      [](auto& web, auto& webView) { web.FailProvisional(webView); }},
+                      FirstPageEnding{"FailedCommitted", Platform::Sim::PageOutcome::HoldCommitted,
+                                      [](auto& web, auto& webView) { web.FailCommitted(webView); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LaunchFlowTest, FailingUserAgentScriptRegistersNothingAndLaunchGoesOn) {
     std::vector<std::string> console;
