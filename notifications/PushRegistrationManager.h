@@ -11,7 +11,7 @@
 namespace Platform {
 class UserDefaults;
 class ViewController;
-}
+}  // namespace Platform
 
 namespace Tessrin::IOS {
 

@@ -173,8 +173,8 @@ Platform::Task<bool> TessrinWkController::HandlePageRequestAsync(Platform::WebVi
     co_return handled;
 }
 
-void TessrinWkController::DispatchPageRequest(Platform::WebView& /*webView*/, bool& handled, bool& indicatorFlag,
-                                              const std::string& lowerUrl) {
+void TessrinWkController::DispatchPageRequest(Platform::WebView& /*webView*/, bool& handled,
+                                              bool& indicatorFlag, const std::string& lowerUrl) {
     try {
         const int code = UrlRules::ClassifyLink(lowerUrl, indicatorFlag);
         switch (code) {

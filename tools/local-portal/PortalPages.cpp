@@ -366,7 +366,8 @@ std::string PortalPages::StartPage(const Query& query) const {
     }
     const std::string body = "<h1>" + kTitle + R"HTML(</h1>
 <p>This portal runs on this machine and stands in for the real portal and its back end.</p>
-<p>Pages under: <code>)HTML" + base +
+<p>Pages under: <code>)HTML" +
+                             base +
                              R"HTML(</code></p>
 <p>Every link below is a request that the app recognises; the app answers into this page.</p>
 <h2>Received from the app</h2>
