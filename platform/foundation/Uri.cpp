@@ -8,23 +8,24 @@
 
 #include "platform/core/Error.h"
 #include "platform/foundation/TextUtil.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace Platform {
 namespace {
 
 struct UrlHandleDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+    void operator()(CURLU* handle) const { CurlLibrary::Get().UrlCleanup(handle); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
 
 struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { CurlLibrary::Get().Free(text); }
 };
 
 // An absent part (no query, no host) reads as the empty text.
 std::string GetPart(CURLU* handle, CURLUPart part) {
     char* raw = nullptr;
-    if (curl_url_get(handle, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
+    if (CurlLibrary::Get().UrlGet(handle, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
         return {};
     }
     const std::unique_ptr<char, CurlTextDeleter> owned(raw);
@@ -80,11 +81,12 @@ Uri::Uri(const std::string& text) : original_(text) {
 }
 
 void Uri::ParseHierarchical(const std::string& text) {
-    const UrlHandle handle(curl_url());
+    const auto& curl = CurlLibrary::Get();
+    const UrlHandle handle(curl.Url());
     if (!handle) {
         throw Error("out of memory while parsing a URI");
     }
-    const auto rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    const auto rc = curl.UrlSet(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
     if (rc != CURLUE_OK) {
         throw NotAbsolute(text);
     }

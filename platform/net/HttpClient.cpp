@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/foundation/TextUtil.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace Platform {
 namespace {
@@ -26,11 +27,6 @@ struct Globals {
 Globals& TheGlobals() {
     static Globals globals;
     return globals;
-}
-
-void InitialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 Error Failure(const std::string& message, const char* type = "WebException") {
@@ -49,17 +45,18 @@ struct ParsedUrl {
 
 // Only absolute http and https URLs: libcurl would otherwise guess a scheme for a bare word.
 ParsedUrl ParseUrl(const std::string& url) {
-    UrlHandle handle(curl_url(), &curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    const auto& curl = CurlLibrary::Get();
+    UrlHandle handle(curl.Url(), curl.UrlCleanup);
+    if (!handle || curl.UrlSet(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         throw Failure("invalid URL: " + url, "UriFormatException");
     }
     const auto part = [&](CURLUPart which, unsigned flags = 0) {
         char* text = nullptr;
-        if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr) {
+        if (curl.UrlGet(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr) {
             return std::string();
         }
         std::string value(text);
-        curl_free(text);
+        curl.Free(text);
         return value;
     };
     ParsedUrl parsed{part(CURLUPART_SCHEME), TextUtil::ToLowerAscii(part(CURLUPART_HOST)),
@@ -259,9 +256,7 @@ struct HttpClient::State {
                              std::string& redirectUrl) const;
 };
 
-HttpClient::HttpClient() : state_(std::make_shared<State>()) {
-    InitialiseCurlOnce();
-}
+HttpClient::HttpClient() : state_(std::make_shared<State>()) {}
 
 void HttpClient::SetServerCertificateValidationCallback(ServerCertificateValidationCallback callback) {
     auto& globals = TheGlobals();
@@ -358,7 +353,8 @@ HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool fol
 
     TlsCheck check{this, url.host};
     Transfer transfer{request, cancelled, followingRedirects, 0, {}};
-    HeaderList headerList(nullptr, &curl_slist_free_all);
+    const auto& curl = CurlLibrary::Get();
+    HeaderList headerList(nullptr, curl.SlistFreeAll);
     std::vector<std::string> lines;
     for (const auto& [name, value] : headerValues) {
         lines.push_back(value.empty() ? name + ";" : name + ": " + value);
@@ -366,7 +362,7 @@ HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool fol
     // No 100-continue round trip before a body.
     lines.emplace_back("Expect:");
     for (const auto& line : lines) {
-        curl_slist* appended = curl_slist_append(headerList.get(), line.c_str());
+        curl_slist* appended = curl.SlistAppend(headerList.get(), line.c_str());
         if (appended == nullptr) {
             throw Failure("cannot build the request headers");
         }
@@ -374,61 +370,61 @@ HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool fol
         headerList.reset(appended);
     }
 
-    EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
+    EasyHandle easy(curl.EasyInit(), curl.EasyCleanup);
     if (!easy) {
         throw Failure("cannot create an HTTP transfer");
     }
     CURL* handle = easy.get();
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_URL, request.Url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.EasySetopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl.EasySetopt(handle, CURLOPT_URL, request.Url.c_str());
+    curl.EasySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed (or not) by Perform, which checks each target's origin first.
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutToUse.count()));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.EasySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.EasySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.EasySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+    curl.EasySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutToUse.count()));
+    curl.EasySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.EasySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFileToUse.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFileToUse.c_str());
+        curl.EasySetopt(handle, CURLOPT_CAINFO, caFileToUse.c_str());
     }
     if (url.scheme == "https") {
         // The validation callback is part of every TLS transfer; without it the request does not go.
-        if (curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SetUpTlsContext) != CURLE_OK ||
-            curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &check) != CURLE_OK) {
+        if (curl.EasySetopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SetUpTlsContext) != CURLE_OK ||
+            curl.EasySetopt(handle, CURLOPT_SSL_CTX_DATA, &check) != CURLE_OK) {
             throw Failure("this TLS library cannot run the certificate validation callback",
                           "AuthenticationException");
         }
     }
     if (request.Method == "GET") {
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        curl.EasySetopt(handle, CURLOPT_HTTPGET, 1L);
     } else {
         if (request.Method != "POST") {
-            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+            curl.EasySetopt(handle, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
         }
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.Body.data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+        curl.EasySetopt(handle, CURLOPT_POST, 1L);
+        curl.EasySetopt(handle, CURLOPT_POSTFIELDS, request.Body.data());
+        curl.EasySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
     }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.EasySetopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl.EasySetopt(handle, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl.EasySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl.EasySetopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl.EasySetopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl.EasySetopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl.EasySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl.EasySetopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     if (cancelled.load()) {
         throw Failure("the request was cancelled", "OperationCanceledException");
     }
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = curl.EasyPerform(handle);
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         throw Failure("the request was cancelled", "OperationCanceledException");
     }
     if (code != CURLE_OK) {
-        const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        const std::string detail = errorText[0] != '\0' ? errorText : curl.EasyStrerror(code);
         if (IsTlsFailure(code) || (check.decided && !check.accepted)) {
             if (!check.decided && url.scheme == "https") {
                 // The handshake ended before any certificate could be checked.
@@ -440,10 +436,10 @@ HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool fol
         throw Failure(detail);
     }
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.EasyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     transfer.response.StatusCode = status;
     char* location = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+    if (curl.EasyGetinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
         redirectUrl = location;
     }
     return std::move(transfer.response);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <curl/curl.h>
+
+namespace Platform {
+
+// libcurl, loaded on first use rather than with the program. The library and what it brings with
+// it (TLS, LDAP, SSH and RTMP libraries and their initialisers) add about 20 ms to every start, and
+// nothing before the first page needs them: the first transfer happens on a worker thread.
+// Get() loads it once, runs curl_global_init, and throws Platform::Error when the library or one of
+// its functions is missing. The library stays loaded for the life of the process.
+class CurlLibrary {
+public:
+    static const CurlLibrary& Get();
+
+    CurlLibrary(const CurlLibrary&) = delete;
+    CurlLibrary& operator=(const CurlLibrary&) = delete;
+
+    decltype(&curl_easy_init) EasyInit;
+    decltype(&curl_easy_cleanup) EasyCleanup;
+    decltype(&curl_easy_setopt) EasySetopt;
+    decltype(&curl_easy_perform) EasyPerform;
+    decltype(&curl_easy_getinfo) EasyGetinfo;
+    decltype(&curl_easy_strerror) EasyStrerror;
+    decltype(&curl_slist_append) SlistAppend;
+    decltype(&curl_slist_free_all) SlistFreeAll;
+    decltype(&curl_url) Url;
+    decltype(&curl_url_cleanup) UrlCleanup;
+    decltype(&curl_url_set) UrlSet;
+    decltype(&curl_url_get) UrlGet;
+    decltype(&curl_free) Free;
+
+private:
+    CurlLibrary();
+};
+
+}  // namespace Platform
