@@ -4,7 +4,8 @@
 // pairs, in alternating order, so both meet the same machine state; each pair gives a ratio and the
 // median ratio is reported, for cold starts (empty user folders) and warm ones (the folders of the
 // previous start), with the peak resident memory of the whole process tree: UI, network and web
-// processes, each page counted once. A first pair, not counted, warms the page cache.
+// processes, each page counted once, taken in starts of their own. A first pair, not counted, warms
+// the page cache.
 //   bench_LaunchBench [PAIRS]   (default 10)
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -332,9 +333,13 @@ struct Launch {
     double peakMb = 0;
 };
 
+// What a start measures. Reading the tree's memory maps many times a second takes the processes'
+// memory locks and costs them time, so timed starts do not sample memory and memory starts are not timed.
+enum class Measure { Time, Memory };
+
 // One start of a program, in the user folders under folder (empty on a cold start).
 std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const std::string& marker,
-                              std::vector<std::string> environment, const fs::path& folder) {
+                              std::vector<std::string> environment, const fs::path& folder, Measure measure) {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
         environment.push_back(std::string(name) + "=" + (folder / name).string());
     }
@@ -343,18 +348,25 @@ std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const s
     if (!process.Started()) {
         return std::nullopt;
     }
-    PeakMemory memory(process.Pid());
+    std::optional<PeakMemory> memory;
+    if (measure == Measure::Memory) {
+        memory.emplace(process.Pid());
+    }
     if (!process.WaitForLine(marker, start + kLaunchTimeout)) {
         return std::nullopt;
     }
     Launch launch;
     launch.firstPage = std::chrono::duration<double>(Clock::now() - start).count();
-    memory.SampleNow();
+    if (memory) {
+        memory->SampleNow();
+    }
     if (process.Wait(Clock::now() + std::chrono::seconds(15)) != 0) {
         return std::nullopt;
     }
     launch.exited = std::chrono::duration<double>(Clock::now() - start).count();
-    launch.peakMb = memory.PeakMb();
+    if (memory) {
+        launch.peakMb = memory->PeakMb();
+    }
     return launch;
 }
 
@@ -402,39 +414,48 @@ struct Sides {
     std::vector<std::string> bare;
 };
 
-// One pair: a cold and a warm start of each side, in the folders of that pair; appFirst alternates so
-// that caches warmed by one side favour neither.
+// One pair: a cold and a warm start of each side for the times, and another two for the memory, each
+// in folders of their own; appFirst alternates so that caches warmed by one side favour neither.
 bool RunPair(const Sides& sides, const fs::path& folder, int pair, bool appFirst,
              std::map<std::string, Series>* series) {
     // The app reports its first finished page as an analytics event on its console.
     const std::string appFinished = "\"page_finished\"";
     const std::string bareFinished = "load-finished";
-    const fs::path appFolder = folder / ("app-" + std::to_string(pair));
-    const fs::path bareFolder = folder / ("bare-" + std::to_string(pair));
-    for (const char* start : {"cold", "warm"}) {
-        const auto runApp = [&] { return RunOnce(sides.app, appFinished, sides.appEnvironment, appFolder); };
-        const auto runBare = [&] { return RunOnce(sides.bare, bareFinished, {}, bareFolder); };
-        std::optional<Launch> appLaunch;
-        std::optional<Launch> bareLaunch;
-        if (appFirst) {
-            appLaunch = runApp();
-            bareLaunch = runBare();
-        } else {
-            bareLaunch = runBare();
-            appLaunch = runApp();
+    for (const Measure measure : {Measure::Time, Measure::Memory}) {
+        const std::string suffix = std::to_string(pair) + (measure == Measure::Time ? "-time" : "-memory");
+        const fs::path appFolder = folder / ("app-" + suffix);
+        const fs::path bareFolder = folder / ("bare-" + suffix);
+        for (const char* start : {"cold", "warm"}) {
+            const auto runApp = [&] {
+                return RunOnce(sides.app, appFinished, sides.appEnvironment, appFolder, measure);
+            };
+            const auto runBare = [&] { return RunOnce(sides.bare, bareFinished, {}, bareFolder, measure); };
+            std::optional<Launch> appLaunch;
+            std::optional<Launch> bareLaunch;
+            if (appFirst) {
+                appLaunch = runApp();
+                bareLaunch = runBare();
+            } else {
+                bareLaunch = runBare();
+                appLaunch = runApp();
+            }
+            if (!appLaunch || !bareLaunch) {
+                std::fprintf(stderr, "LaunchBench: %s\n",
+                             !appLaunch ? "the app showed no page" : "the bare web view loaded no page");
+                return false;
+            }
+            if (series == nullptr) {
+                continue;
+            }
+            const std::string prefix = std::string("launch_") + start;
+            if (measure == Measure::Time) {
+                (*series)[prefix + "_first_page"].Add(appLaunch->firstPage * 1000,
+                                                      bareLaunch->firstPage * 1000);
+                (*series)[prefix + "_to_exit"].Add(appLaunch->exited * 1000, bareLaunch->exited * 1000);
+            } else {
+                (*series)[prefix + "_tree_memory"].Add(appLaunch->peakMb, bareLaunch->peakMb);
+            }
         }
-        if (!appLaunch || !bareLaunch) {
-            std::fprintf(stderr, "LaunchBench: %s\n",
-                         !appLaunch ? "the app showed no page" : "the bare web view loaded no page");
-            return false;
-        }
-        if (series == nullptr) {
-            continue;
-        }
-        const std::string prefix = std::string("launch_") + start;
-        (*series)[prefix + "_first_page"].Add(appLaunch->firstPage * 1000, bareLaunch->firstPage * 1000);
-        (*series)[prefix + "_to_exit"].Add(appLaunch->exited * 1000, bareLaunch->exited * 1000);
-        (*series)[prefix + "_tree_memory"].Add(appLaunch->peakMb, bareLaunch->peakMb);
     }
     return true;
 }
