@@ -12,13 +12,17 @@ namespace {
 // The name libcurl's ABI has carried since 7.16.
 constexpr const char* kLibraryName = "libcurl.so.4";
 
-template <typename Function>
-Function Resolve(void* library, const char* name) {
+void* Symbol(void* library, const char* name) {
     void* const symbol = ::dlsym(library, name);
     if (symbol == nullptr) {
         throw Error(std::string("libcurl has no ") + name);
     }
-    return reinterpret_cast<Function>(symbol);
+    return symbol;
+}
+
+template <typename Function>
+void Resolve(Function& function, void* library, const char* name) {
+    function = reinterpret_cast<Function>(Symbol(library, name));
 }
 
 void* Open() {
@@ -41,21 +45,22 @@ const CurlLibrary& CurlLibrary::Get() {
 
 CurlLibrary::CurlLibrary() {
     void* const library = Open();
-    EasyInit = Resolve<decltype(EasyInit)>(library, "curl_easy_init");
-    EasyCleanup = Resolve<decltype(EasyCleanup)>(library, "curl_easy_cleanup");
-    EasySetopt = Resolve<decltype(EasySetopt)>(library, "curl_easy_setopt");
-    EasyPerform = Resolve<decltype(EasyPerform)>(library, "curl_easy_perform");
-    EasyGetinfo = Resolve<decltype(EasyGetinfo)>(library, "curl_easy_getinfo");
-    EasyStrerror = Resolve<decltype(EasyStrerror)>(library, "curl_easy_strerror");
-    SlistAppend = Resolve<decltype(SlistAppend)>(library, "curl_slist_append");
-    SlistFreeAll = Resolve<decltype(SlistFreeAll)>(library, "curl_slist_free_all");
-    Url = Resolve<decltype(Url)>(library, "curl_url");
-    UrlCleanup = Resolve<decltype(UrlCleanup)>(library, "curl_url_cleanup");
-    UrlSet = Resolve<decltype(UrlSet)>(library, "curl_url_set");
-    UrlGet = Resolve<decltype(UrlGet)>(library, "curl_url_get");
-    Free = Resolve<decltype(Free)>(library, "curl_free");
+    Resolve(EasyInit, library, "curl_easy_init");
+    Resolve(EasyCleanup, library, "curl_easy_cleanup");
+    Resolve(EasySetopt, library, "curl_easy_setopt");
+    Resolve(EasyPerform, library, "curl_easy_perform");
+    Resolve(EasyGetinfo, library, "curl_easy_getinfo");
+    Resolve(EasyStrerror, library, "curl_easy_strerror");
+    Resolve(SlistAppend, library, "curl_slist_append");
+    Resolve(SlistFreeAll, library, "curl_slist_free_all");
+    Resolve(Url, library, "curl_url");
+    Resolve(UrlCleanup, library, "curl_url_cleanup");
+    Resolve(UrlSet, library, "curl_url_set");
+    Resolve(UrlGet, library, "curl_url_get");
+    Resolve(Free, library, "curl_free");
     // Not thread-safe in libcurl, hence here, inside the one-time initialisation.
-    const auto globalInit = Resolve<decltype(&curl_global_init)>(library, "curl_global_init");
+    decltype(&curl_global_init) globalInit = nullptr;
+    Resolve(globalInit, library, "curl_global_init");
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         throw Error("libcurl cannot initialise");
     }

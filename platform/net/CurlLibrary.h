@@ -16,19 +16,19 @@ public:
     CurlLibrary(const CurlLibrary&) = delete;
     CurlLibrary& operator=(const CurlLibrary&) = delete;
 
-    decltype(&curl_easy_init) EasyInit;
-    decltype(&curl_easy_cleanup) EasyCleanup;
-    decltype(&curl_easy_setopt) EasySetopt;
-    decltype(&curl_easy_perform) EasyPerform;
-    decltype(&curl_easy_getinfo) EasyGetinfo;
-    decltype(&curl_easy_strerror) EasyStrerror;
-    decltype(&curl_slist_append) SlistAppend;
-    decltype(&curl_slist_free_all) SlistFreeAll;
-    decltype(&curl_url) Url;
-    decltype(&curl_url_cleanup) UrlCleanup;
-    decltype(&curl_url_set) UrlSet;
-    decltype(&curl_url_get) UrlGet;
-    decltype(&curl_free) Free;
+    decltype(&curl_easy_init) EasyInit = nullptr;
+    decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
+    decltype(&curl_easy_setopt) EasySetopt = nullptr;
+    decltype(&curl_easy_perform) EasyPerform = nullptr;
+    decltype(&curl_easy_getinfo) EasyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) EasyStrerror = nullptr;
+    decltype(&curl_slist_append) SlistAppend = nullptr;
+    decltype(&curl_slist_free_all) SlistFreeAll = nullptr;
+    decltype(&curl_url) Url = nullptr;
+    decltype(&curl_url_cleanup) UrlCleanup = nullptr;
+    decltype(&curl_url_set) UrlSet = nullptr;
+    decltype(&curl_url_get) UrlGet = nullptr;
+    decltype(&curl_free) Free = nullptr;
 
 private:
     CurlLibrary();
