@@ -297,10 +297,11 @@ public:
     // failed; at once when that has happened. Work that would compete with the launch's page for the
     // engine's web process waits for this.
     void AfterFirstPage(std::function<void()> work);
-    // The first page has finished or failed: runs the waiting work (later calls do nothing).
-    void SettleFirstPage();
 
 private:
+    // The first page has finished or failed (the navigation delegate says so): runs the waiting work;
+    // later calls do nothing.
+    void SettleFirstPage();
     void ShowDocumentAt(bool isFile, const std::string& source);
     // The authorisation handler is attached once for the controller's life.
     bool locationHandlerAdded_ = false;
