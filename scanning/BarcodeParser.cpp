@@ -10,7 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/TextUtil.h"
 #include "resources/Texts.h"
-#include "web/RegexPattern.h"
+#include "services/RegexPattern.h"
 
 namespace Tessrin::IOS {
 namespace {

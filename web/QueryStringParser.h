@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/Uri.h"
-#include "web/RegexPattern.h"
+#include "services/RegexPattern.h"
 
 namespace Tessrin::IOS {
 

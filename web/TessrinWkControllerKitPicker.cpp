@@ -10,7 +10,7 @@
 #include "scanning/BarcodeParser.h"
 #include "scanning/ScanClock.h"
 #include "services/AnalyticsManager.h"
-#include "web/RegexPattern.h"
+#include "services/RegexPattern.h"
 #include "web/TessrinWkController.h"
 #include "web/TessrinWkControllerScanDelegates.h"
 
@@ -28,7 +28,7 @@ std::string CodeText(const Platform::BarcodeKitCode& code) {
 }
 
 bool MatchesTenCharPattern(const std::string& text) {
-    if (text.size() != kTenCharLength) {
+    if (Platform::TextUtil::CountCharacters(text) != kTenCharLength) {
         return false;
     }
     try {
@@ -255,7 +255,7 @@ std::string TessrinWkController::PickerScanDelegate::ChooseAmongDistinctCodes(
         if (ParsedTexts.empty()) {
             if (MatchesTenCharPattern(text)) {
                 chosen = text;
-            } else if (text.size() == kFiveCharLength && chosen.empty()) {
+            } else if (Platform::TextUtil::CountCharacters(text) == kFiveCharLength && chosen.empty()) {
                 chosen = text;
             }
         } else if (MatchesTenCharPattern(text)) {

@@ -99,4 +99,24 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::size_t CountCharacters(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        DecodeUtf8(text, pos);
+    }
+    return count;
+}
+
+std::string_view SliceCharacters(std::string_view text, std::size_t start, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t skipped = 0; skipped < start && pos < text.size(); ++skipped) {
+        DecodeUtf8(text, pos);
+    }
+    const std::size_t begin = pos;
+    for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) {
+        DecodeUtf8(text, pos);
+    }
+    return text.substr(begin, pos - begin);
+}
+
 }  // namespace Platform::TextUtil

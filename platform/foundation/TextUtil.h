@@ -27,4 +27,10 @@ std::string Trim(std::string_view text);
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
 bool IsValidUtf8(std::string_view text);
 
+// Lengths and cuts in characters (code points) of UTF-8 text; a byte that starts no valid sequence
+// counts as one character.
+std::size_t CountCharacters(std::string_view text);
+// Up to count characters, from the character at index start.
+std::string_view SliceCharacters(std::string_view text, std::size_t start, std::size_t count);
+
 }  // namespace Platform::TextUtil

@@ -1,9 +1,11 @@
 #include "platform/sdk/BarcodeKitPicker.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/Backend.h"
 #include "platform/core/Error.h"
+#include "platform/foundation/TextUtil.h"
 #include "platform/media/CodeReader.h"
 
 namespace Platform {
@@ -93,12 +95,21 @@ void BarcodeKitPicker::Dispose() {
     disposed_ = true;
 }
 
+BarcodeKitScanSession::Codes BarcodeKitPicker::AcceptedCodes(const BarcodeKitScanSession::Codes& read) const {
+    BarcodeKitScanSession::Codes accepted;
+    std::copy_if(read.begin(), read.end(), std::back_inserter(accepted), [this](const auto& code) {
+        return settings_.AcceptsSymbolCount(code->Symbology(), TextUtil::CountCharacters(code->Data()));
+    });
+    return accepted;
+}
+
 void BarcodeKitPicker::ProcessCodes(const BarcodeKitScanSession::Codes& read, VideoFrame frame) {
     if (disposed_ || paused_) {
         return;
     }
     const auto before = session_.AllRecognizedCodes().size();
-    session_.BeginFrame(read, settings_.MatrixScanEnabled());
+    // A code outside its symbology's symbol counts is not a read at all: not new, not tracked.
+    session_.BeginFrame(AcceptedCodes(read), settings_.MatrixScanEnabled());
     BarcodeKitFrame kitFrame(std::move(frame));
     Deliver(session_, kitFrame, session_.AllRecognizedCodes().size() > before);
 }

@@ -53,7 +53,8 @@ public:
     void Dispose();
     bool IsDisposed() const { return disposed_; }
 
-    // One processed frame with the codes read in it: the kit's own path, and a test's way in.
+    // One processed frame with the codes read in it: the kit's own path, and a test's way in. Only codes
+    // of an active symbol count are taken.
     void ProcessCodes(const BarcodeKitScanSession::Codes& read, VideoFrame frame = {});
     // A test's callback with a session it prepared.
     void DeliverScan(BarcodeKitScanSession& session);
@@ -66,6 +67,7 @@ public:
 
 private:
     std::vector<std::string> ReaderFormats() const;
+    BarcodeKitScanSession::Codes AcceptedCodes(const BarcodeKitScanSession::Codes& read) const;
     void Deliver(BarcodeKitScanSession& session, BarcodeKitFrame& frame, bool anyNew);
 
     BarcodeKitSettings settings_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -7,7 +9,8 @@
 
 namespace Platform {
 
-// Per-symbology settings of the kit.
+// Per-symbology settings of the kit. A symbol count is the number of characters a code carries; an
+// empty set takes codes of any length.
 struct BarcodeKitSymbologySettings {
     std::set<int> ActiveSymbolCounts;
 };
@@ -28,6 +31,15 @@ public:
     }
     const std::map<BarcodeKitSymbology, BarcodeKitSymbologySettings>& SymbologySettings() const {
         return perSymbology_;
+    }
+    // Whether a code of this symbology with this many characters is one the kit reports.
+    bool AcceptsSymbolCount(BarcodeKitSymbology symbology, std::size_t count) const {
+        const auto it = perSymbology_.find(symbology);
+        if (it == perSymbology_.end() || it->second.ActiveSymbolCounts.empty()) {
+            return true;
+        }
+        return count <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+               it->second.ActiveSymbolCounts.contains(static_cast<int>(count));
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "web/RegexPattern.h"
+#include "services/RegexPattern.h"
 
 #include <gtest/gtest.h>
 

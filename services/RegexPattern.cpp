@@ -1,4 +1,4 @@
-#include "web/RegexPattern.h"
+#include "services/RegexPattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
