@@ -8,8 +8,11 @@
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/TextEncoding.h"
 #include "platform/foundation/TextUtil.h"
 #include "resources/Texts.h"
+#include "scanning/Gs1ElementStrings.h"
+#include "scanning/Iso15434Message.h"
 #include "services/RegexPattern.h"
 
 namespace Tessrin::IOS {
@@ -24,7 +27,8 @@ constexpr std::size_t kSplitHeadLength = 5;
 constexpr std::size_t kSplitTailLength = 10;
 
 // The first member of each object, whatever its name: the tables' member names are free, so the
-// members keep their written order.
+// members keep their written order. A row that is not an object with a first member reaches fill with
+// nothing.
 template <typename Entry, typename Fill>
 std::vector<Entry> ReadTable(const std::string& json, Fill fill) {
     const auto table = nlohmann::ordered_json::parse(json);
@@ -34,8 +38,9 @@ std::vector<Entry> ReadTable(const std::string& json, Fill fill) {
     std::vector<Entry> entries;
     for (const auto& row : table) {
         Entry entry;
-        if (row.is_object() && !row.empty()) {
-            fill(entry, *row.begin());
+        const bool keyed = row.is_object() && !row.empty();
+        fill(entry, keyed ? &*row.begin() : nullptr);
+        if (keyed) {
             if (const auto name = row.find("name"); name != row.end() && name->is_string()) {
                 entry.Name = name->template get<std::string>();
             }
@@ -43,6 +48,24 @@ std::vector<Entry> ReadTable(const std::string& json, Fill fill) {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+// An ISO/IEC 15434 message by its own separators; a text with the configured marker at carriage
+// returns; anything else at group separators, GS1 element strings cut apart.
+std::vector<std::string> SplitElements(const std::string& text) {
+    if (Iso15434Message::IsMessage(text)) {
+        return Iso15434Message::Elements(text);
+    }
+    if (!Texts::CrSplitMarker.empty() && Platform::TextUtil::Contains(text, Texts::CrSplitMarker)) {
+        return Platform::TextUtil::Split(text, std::string(1, kCarriageReturn));
+    }
+    std::vector<std::string> elements;
+    for (const auto& piece : Platform::TextUtil::Split(text, std::string(1, kGroupSeparator))) {
+        for (auto& element : Gs1ElementStrings::Split(piece)) {
+            elements.push_back(std::move(element));
+        }
+    }
+    return elements;
 }
 
 bool Matches(const std::string& pattern, const std::string& text) {
@@ -63,11 +86,7 @@ BarcodeParser& BarcodeParser::Instance() {
 }
 
 BarcodeParseResult BarcodeParser::Parse(const std::string& text) const {
-    const auto byGroup = Platform::TextUtil::Split(text, std::string(1, kGroupSeparator));
-    const auto byReturn = Platform::TextUtil::Split(text, std::string(1, kCarriageReturn));
-    const bool crSplit =
-        !Texts::CrSplitMarker.empty() && Platform::TextUtil::Contains(text, Texts::CrSplitMarker);
-    auto result = ParseParts(crSplit ? byReturn : byGroup).value_or(BarcodeParseResult{});
+    auto result = ParseParts(SplitElements(text)).value_or(BarcodeParseResult{});
 
     if (result.Value.empty()) {
         // The last non-empty wins: third, then second, then first alternate.
@@ -120,9 +139,10 @@ std::optional<BarcodeParseResult> BarcodeParser::ParseParts(const std::vector<st
             } else if (key == Texts::ValuePrefix1 || key == Texts::ValuePrefix2 ||
                        key == Texts::ValuePrefix3) {
                 result->Value = rest;
-            } else if (key == Texts::SplitCodePrefix && part.size() == kSplitCodeLength) {
-                result->ThirdAlternate = part.substr(key.size(), kSplitHeadLength);
-                result->Value = part.substr(key.size() + kSplitHeadLength, kSplitTailLength);
+            } else if (key == Texts::SplitCodePrefix &&
+                       Platform::TextUtil::CountCharacters(part) == kSplitCodeLength) {
+                result->ThirdAlternate = Platform::TextUtil::SliceCharacters(rest, 0, kSplitHeadLength);
+                result->Value = Platform::TextUtil::SliceCharacters(rest, kSplitHeadLength, kSplitTailLength);
             }
         }
     } catch (const std::exception&) {
@@ -147,20 +167,30 @@ std::optional<BarcodePatternEntry> BarcodeParser::FindPatternEntry(const std::st
 }
 
 std::vector<BarcodePrefixEntry> BarcodeParser::ReadPrefixTable() const {
+    // A row without a key stays in the table and matches nothing.
     return ReadTable<BarcodePrefixEntry>(Texts::PrefixTableJson,
-                                         [](auto& entry, const nlohmann::ordered_json& first) {
-                                             if (first.is_string()) {
-                                                 entry.Prefix = first.get<std::string>();
-                                             } else if (!first.is_null()) {
+                                         [](auto& entry, const nlohmann::ordered_json* first) {
+                                             if (first == nullptr || first->is_null()) {
+                                                 return;
+                                             }
+                                             if (!first->is_string()) {
                                                  throw Platform::Error("a prefix key must be a string");
                                              }
+                                             entry.Prefix = first->get<std::string>();
                                          });
 }
 
 std::vector<BarcodePatternEntry> BarcodeParser::ReadPatternTable() const {
-    return ReadTable<BarcodePatternEntry>(
-        Texts::PatternTableJson,
-        [](auto& entry, const nlohmann::ordered_json& first) { entry.Pattern = first.get<std::string>(); });
+    // A row without a pattern would match every element: the table does not read.
+    return ReadTable<BarcodePatternEntry>(Texts::PatternTableJson,
+                                          [](auto& entry, const nlohmann::ordered_json* first) {
+                                              if (first == nullptr || !first->is_string()) {
+                                                  throw Platform::Error(
+                                                      "every pattern-table row must be an object whose first "
+                                                      "member is a pattern text");
+                                              }
+                                              entry.Pattern = first->get<std::string>();
+                                          });
 }
 
 std::string BarcodeParser::MakeControlCharactersVisible(std::string text) {
@@ -186,11 +216,8 @@ std::string BarcodeParser::ReadResourceText(const std::string& name) const {
     if (!in) {
         throw Platform::Error("cannot read the resource " + *path);
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.erase(0, 3);
-    }
-    return text;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return Platform::TextEncoding::DecodeToUtf8(bytes);
 }
 
 }  // namespace Tessrin::IOS

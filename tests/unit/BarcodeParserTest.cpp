@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/core/Console.h"
+#include "platform/core/Error.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
 
 namespace Tessrin::IOS {
@@ -16,6 +20,13 @@ namespace {
 
 const std::string GS(1, '\x1d');
 const std::string CR(1, '\r');
+const std::string RS(1, '\x1e');
+const std::string EOT(1, '\x04');
+const std::string AE = "\xC3\x84";             // "Ä": one character, two bytes
+const std::string kGtin = "0104012345678901";  // AI 01 with its 14 digits: a fixed-length element
+// An ISO/IEC 15434 message as a reader returns it: header, format envelopes, trailer.
+const std::string kMessageHeader = "[)>" + RS;
+const std::string kMessageTrailer = RS + EOT;
 
 struct ParseCase {
     const char* name;
@@ -51,10 +62,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "91ABC123" + GS + "10LOT42" + GS + "21SER9", true},
         ParseCase{"SplitCodeOfSeventeen", "90ABCDE1234567890", "1234567890", "90ABCDE1234567890", true},
         ParseCase{"SplitCodeOfSixteenSetsNothing", "90ABCDE123456789", "", "90ABCDE123456789", true},
+        ParseCase{"SplitCodeOfEighteenSetsNothing", "90ABCDE12345678901", "", "90ABCDE12345678901", true},
+        // "Ä" is two bytes: the length is counted in characters.
+        ParseCase{"SplitCodeOfSeventeenCharactersInEighteenBytes", "90" + AE + "BCDE1234567890", "1234567890",
+                  "90" + AE + "BCDE1234567890", true},
+        ParseCase{"SplitCodeOfSixteenCharactersInSeventeenBytesSetsNothing", "90" + AE + "BCD1234567890", "",
+                  "90" + AE + "BCD1234567890", true},
         ParseCase{"LaterValueElementWins", "92FIRST" + GS + "92SECOND", "SECOND", "92FIRST" + GS + "92SECOND",
                   true},
-        ParseCase{"CrMarkerSplitsAtReturnsOnly", "[)>" + CR + "91A" + GS + "B" + CR + "10C", "A" + GS + "B",
-                  "[)>" + CR + "91A" + GS + "B" + CR + "10C", true},
+        ParseCase{"CrMarkerSplitsAtReturnsOnly", Texts::CrSplitMarker + CR + "91A" + GS + "B" + CR + "10C",
+                  "A" + GS + "B", Texts::CrSplitMarker + CR + "91A" + GS + "B" + CR + "10C", true},
+        ParseCase{"MessageReadByItsOwnSeparators",
+                  kMessageHeader + "06" + GS + "91VAL" + GS + "10LOT" + kMessageTrailer, "VAL",
+                  kMessageHeader + "06" + GS + "91VAL" + GS + "10LOT" + kMessageTrailer, true},
+        ParseCase{"MessageWithoutValueShowsItsAlternate",
+                  kMessageHeader + "06" + GS + "10LOT" + GS + "240ADD" + kMessageTrailer, "", "ADD", false},
+        ParseCase{"MessageWithReturnsInsideAnElement",
+                  kMessageHeader + "06" + GS + "91V" + CR + "AL" + kMessageTrailer, "V\rAL",
+                  kMessageHeader + "06" + GS + "91V" + CR + "AL" + kMessageTrailer, true},
+        ParseCase{"MessageEnvelopeOfGs1ElementStrings",
+                  kMessageHeader + "05" + GS + kGtin + "91VAL" + kMessageTrailer, "VAL",
+                  kMessageHeader + "05" + GS + kGtin + "91VAL" + kMessageTrailer, true},
+        ParseCase{"FixedLengthElementThenKeyedOne", kGtin + "91VAL", "VAL", kGtin + "91VAL", true},
+        ParseCase{"ArticleNumberStaysWhole", "1112345610123", "1112345610123", "1112345610123", true},
         ParseCase{"WithoutMarkerReturnsStayInside", "91A" + CR + "10C", "A\r10C", "91A\r10C", true},
         ParseCase{"PatternMatchTakesWholeElement", "AB12345678", "AB12345678", "AB12345678", true},
         ParseCase{"OtherKnownKeyIsIgnoredEvenWhenAPatternMatches", "0012345678901", "", "0012345678901",
@@ -69,6 +99,45 @@ TEST(BarcodeParserTest, SplitCodeFillsHeadAndTail) {
     EXPECT_EQ(result.Value, "1234567890");
     const auto shorter = BarcodeParser::Instance().Parse("90ABCDE123456789");
     EXPECT_EQ(shorter.ThirdAlternate, "");
+    const auto wide = BarcodeParser::Instance().Parse("90" + AE + "BCDE1234567890");
+    EXPECT_EQ(wide.ThirdAlternate, AE + "BCDE");
+}
+
+// GS1 element strings: an element of predefined length (AI 00, 01, 11-17, 20, 31xx-36xx, 41x, ...) needs
+// no separator after it, so the keyed elements behind it are found too.
+TEST(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
+    struct Case {
+        std::string input;
+        std::string batch;   // AI 10, the first alternate
+        std::string serial;  // AI 21, the second alternate
+    };
+    const std::vector<Case> cases = {
+        {kGtin + "10LOT42" + GS + "21SER", "LOT42", "SER"},
+        {kGtin + "17261231" + "10LOT42", "LOT42", ""},
+        {"00" + std::string("340123450000000018") + "21SER" + GS + "10LOT", "LOT", "SER"},
+        {"3103" + std::string("000750") + "11" + "250101" + "21SER", "", "SER"},
+        {"414" + std::string("0123450000012") + "20" + "07" + "10LOT", "LOT", ""},
+        {kMessageHeader + "05" + GS + kGtin + "10LOT42" + GS + "21SER" + kMessageTrailer, "LOT42", "SER"},
+        // Not element strings: a letter in a numeric element, or no application identifier behind it.
+        {"01" + std::string("040123456789AB") + "10LOT42", "", ""},
+        {kGtin + "LOT42", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto result = BarcodeParser::Instance().Parse(c.input);
+        EXPECT_EQ(result.FirstAlternate, c.batch) << BarcodeParser::MakeControlCharactersVisible(c.input);
+        EXPECT_EQ(result.SecondAlternate, c.serial) << BarcodeParser::MakeControlCharactersVisible(c.input);
+    }
+}
+
+TEST(BarcodeParserTest, MessageEnvelopesOfOtherFormatsGiveNoElements) {
+    // Format 07 is free text, 09 binary data: neither is cut into keyed elements.
+    for (const std::string& envelope :
+         {std::string("07") + "91FREE", "09" + GS + "file" + GS + "none" + GS + "5" + GS + "91BIN"}) {
+        const std::string input = kMessageHeader + envelope + kMessageTrailer;
+        const auto result = BarcodeParser::Instance().Parse(input);
+        EXPECT_EQ(result.Value, "") << BarcodeParser::MakeControlCharactersVisible(input);
+        EXPECT_TRUE(result.Unparsed);
+    }
 }
 
 TEST(BarcodeParserTest, LastMatchingPatternIsTheEntryFound) {
@@ -119,6 +188,21 @@ TEST(BarcodeParserTest, PrefixRowWithoutKeyMatchesNothing) {
     EXPECT_EQ(result.Value, "ABC");
 }
 
+TEST(BarcodeParserTest, PatternRowWithoutAPatternMakesTheTableUnreadable) {
+    for (const char* table :
+         {R"([null])", R"([5])", R"([{}])", R"([{"p":5}])", R"([{"p":"^Q"},null])", R"([{"p":"^Q"},{}])"}) {
+        Texts::PatternTableJson = table;
+        std::vector<std::string> lines;
+        Platform::Console::SetSink([&](const std::string& line) { lines.push_back(line); });
+        EXPECT_FALSE(BarcodeParser::Instance().FindPatternEntry("hello")) << table;
+        const auto result = BarcodeParser::Instance().Parse("hello");
+        Platform::Console::SetSink({});
+        EXPECT_EQ(result.Value, "") << table;
+        EXPECT_TRUE(result.Unparsed) << table;
+        EXPECT_EQ(lines.size(), 2u) << table;
+    }
+}
+
 TEST(BarcodeParserTest, UnreadablePatternTableOnlyLosesThePatterns) {
     Texts::PatternTableJson = "[";
     EXPECT_EQ(BarcodeParser::Instance().Parse("AB12345678").Value, "");
@@ -141,6 +225,31 @@ TEST(BarcodeParserTest, RemoveControlCharactersKeepsGroupSeparatorsUnlessAsked) 
 
 TEST(BarcodeParserTest, MissingResourceIsAnError) {
     EXPECT_THROW(BarcodeParser::Instance().ReadResourceText("no-such-table.json"), std::exception);
+}
+
+// Tables made by iconv (tests/data/barcode/make-tables.sh): each encoding reads as the same text.
+TEST(BarcodeParserTest, ResourceTablesInUtf8AndUtf16ReadAsTheSameText) {
+    Platform::Sim::SimWorld world;
+    // The tables live in the sources' test data, beside the application's resources.
+    const auto folder = std::filesystem::path(Platform::Bundle::Main().ResourcePath()).parent_path() /
+                        "tests" / "data" / "barcode";
+    world.Provide(std::make_shared<Platform::Bundle>(folder.string()));
+    const std::string word = "Gr\u00FC\u00DFe";  // two letters outside ASCII
+    const std::string clef = "\U0001D11E";       // outside the basic plane: a surrogate pair in UTF-16
+    const std::string expected =
+        R"([{"pattern":"^)" + word + R"(-[0-9]+$","name":")" + word + " " + clef + R"("}])";
+    for (const char* name :
+         {"pattern-table-utf8.json", "pattern-table-utf16le.json", "pattern-table-utf16be.json"}) {
+        const auto text = BarcodeParser::Instance().ReadResourceText(name);
+        EXPECT_EQ(text, expected) << name;
+        Texts::PatternTableJson = text;
+        const auto entry = BarcodeParser::Instance().FindPatternEntry(word + "-42");
+        ASSERT_TRUE(entry) << name;
+        EXPECT_EQ(entry->Name, word + " " + clef) << name;
+    }
+    for (const char* name : {"broken-surrogate-utf16le.json", "odd-length-utf16be.json"}) {
+        EXPECT_THROW((void)BarcodeParser::Instance().ReadResourceText(name), Platform::Error) << name;
+    }
 }
 
 }  // namespace
