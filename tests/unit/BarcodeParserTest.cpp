@@ -12,8 +12,10 @@
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/media/CodeReader.h"
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
+#include "tests/support/CodePicture.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -126,6 +128,33 @@ TEST(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
         const auto result = BarcodeParser::Instance().Parse(c.input);
         EXPECT_EQ(result.FirstAlternate, c.batch) << BarcodeParser::MakeControlCharactersVisible(c.input);
         EXPECT_EQ(result.SecondAlternate, c.serial) << BarcodeParser::MakeControlCharactersVisible(c.input);
+    }
+}
+
+// Pictures drawn by the barcode library's writer and read by the app's reader: the parser gets the
+// texts in the shape the reader returns them (FNC1 as GS, the 15434 message with its separators).
+TEST(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
+    const std::string fnc1 = "\u00f1";  // the writer's FNC1 in Code 128
+    const std::string message = kMessageHeader + "06" + GS + "91VAL" + GS + "10LOT" + kMessageTrailer;
+    const struct {
+        ZXing::BarcodeFormat format;
+        std::string written;
+        std::string read;
+        std::string value;
+        std::string batch;
+    } cases[] = {
+        {ZXing::BarcodeFormat::Code128, fnc1 + kGtin + "10LOT42" + fnc1 + "21SER",
+         kGtin + "10LOT42" + GS + "21SER", "", "LOT42"},
+        {ZXing::BarcodeFormat::DataMatrix, message, message, "VAL", "LOT"},
+    };
+    for (const auto& c : cases) {
+        const auto codes =
+            Platform::CodeReader::Read(TestSupport::CodePicture(c.format, c.written, 400, 120));
+        ASSERT_EQ(codes.size(), 1u) << c.read;
+        EXPECT_EQ(codes[0].text, c.read);
+        const auto result = BarcodeParser::Instance().Parse(codes[0].text);
+        EXPECT_EQ(result.Value, c.value) << c.read;
+        EXPECT_EQ(result.FirstAlternate, c.batch) << c.read;
     }
 }
 
