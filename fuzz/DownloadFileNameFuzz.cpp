@@ -21,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    // No line or paragraph separator, no bidirectional override.
+    for (const char* separator : {"\u2028", "\u2029", "\u0085", "\u202E", "\u2066"}) {
+        if (name.find(separator) != std::string::npos) {
+            std::abort();
+        }
+    }
     const std::string folder = "/tmp/tessrin-fuzz-downloads";
     const std::string path = DownloadHelper::PathInFolder(folder, text);
     if (path.rfind(folder + "/", 0) != 0 || path.find('/', folder.size() + 1) != std::string::npos) {

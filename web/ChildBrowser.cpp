@@ -48,7 +48,7 @@ ChildBrowser::ChildBrowser(std::shared_ptr<Platform::WebView> mainWebView, int m
                            TessrinWkController* owner)
     : MainWebView(std::move(mainWebView)), Owner(owner), Mode(mode) {
     if (DocumentFolder.empty()) {
-        DocumentFolder = Platform::Paths::Current().LocalApplicationData();
+        DocumentFolder = Platform::Paths::Current().Documents();
     }
 }
 
@@ -217,6 +217,10 @@ Platform::ViewController& ChildBrowser::PresentedController() {
         return *wrapper;
     }
     return *this;
+}
+
+bool ChildBrowser::IsShown() {
+    return PresentedController().PresentingViewController() != nullptr;
 }
 
 }  // namespace Tessrin::IOS::Views

@@ -133,6 +133,9 @@ public:
     void PresentFrom(Platform::ViewController& presenter, std::function<void()> completion);
     // The controller that PresentFrom presented: the browser or its navigation controller.
     Platform::ViewController& PresentedController();
+    // Still on screen: presented and not yet closed. A flow that outlives its browser checks this
+    // before it shows anything there.
+    bool IsShown();
 
 private:
     // Held by its presenter; the browser only points back at it.

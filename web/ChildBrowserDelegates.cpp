@@ -135,6 +135,11 @@ Platform::Task<void> ChildBrowser::NavigationDelegate::DecideForMode(Platform::W
             if (Contains(url, Texts::DocumentTypeUrlText)) {
                 const auto answer = co_await webView.EvaluateJavaScript(Texts::DocumentTypeScript);
                 kind = KindForAnswer(answer.text);
+                // Closed while the page answered: nothing is fetched for a browser that is gone.
+                if (!Owner.IsShown()) {
+                    decision(Platform::NavigationPolicy::Cancel);
+                    co_return;
+                }
             }
             if (Contains(url, Texts::DocumentUrlText5)) {
                 kind = Texts::DocumentKind1;
@@ -296,6 +301,10 @@ void ChildBrowser::NavigationDelegate::ShowDocument(const std::string& url, cons
                                                     bool isFile) {
     try {
         SetIndicatorVisible(false, false);
+        // Closed during the transfer: the document stays in the folder and nothing is shown.
+        if (!Owner.IsShown()) {
+            return;
+        }
         auto viewer = std::make_shared<MediaCredentialViewer>();
         viewer->MainWebView = Owner.MainWebView;
         viewer->IsLocalFile = isFile;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "platform/core/Error.h"
 #include "platform/sdk/ProgressHud.h"
@@ -19,6 +20,36 @@ namespace {
 constexpr int kMaskType = 1;
 constexpr double kHudMilliseconds = 1000.0;
 constexpr double kFixedHudSetting = 2.0;
+
+// The HUD of one transfer: shown when the flow starts and gone when it ends, however it ends. Only a
+// stored document gets the done status (which then goes by itself).
+class HudSession {
+public:
+    HudSession() { DocumentDownloadFlow::ShowStartHud(); }
+    ~HudSession() {
+        try {
+            Dismiss();
+        } catch (...) {
+            // Nothing left to show it on.
+        }
+    }
+    HudSession(const HudSession&) = delete;
+    HudSession& operator=(const HudSession&) = delete;
+
+    void Finish(const std::string& status) {
+        if (std::exchange(up_, false)) {
+            Platform::ProgressHud::ShowStatus(status, kHudMilliseconds);
+        }
+    }
+    void Dismiss() {
+        if (std::exchange(up_, false)) {
+            Platform::ProgressHud::Dismiss();
+        }
+    }
+
+private:
+    bool up_ = true;
+};
 
 }  // namespace
 
@@ -57,7 +88,7 @@ Platform::Task<void> DocumentDownloadFlow::RunAsync(std::string url, std::string
                                                     std::function<void(const std::string&)> keepCookieText,
                                                     std::function<void()> showDocument) {
     try {
-        ShowStartHud();
+        HudSession hud;
         auto receiver = MakeHudReceiver();
         if (!mainWebView) {
             throw Platform::Error("there is no shared web view to take cookies from");
@@ -70,17 +101,23 @@ Platform::Task<void> DocumentDownloadFlow::RunAsync(std::string url, std::string
         const auto cookies = co_await fetching;
         const std::string cookieText = CookieSelection::HeaderText(cookies, url);
         keepCookieText(cookieText);
+        // Later hops of a redirect carry the cookies of their own URL, not these.
+        std::function<std::string(const std::string&)> cookiesFor = [cookies](const std::string& hopUrl) {
+            return CookieSelection::HeaderText(cookies, hopUrl);
+        };
         // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
-        const auto transfer = DownloadHelper::DownloadAsync(url, fileName, receiver, folder, cookieText);
+        const auto transfer =
+            DownloadHelper::DownloadAsync(url, fileName, receiver, folder, cookieText, std::move(cookiesFor));
         co_await transfer;
-        Platform::ProgressHud::ShowStatus(Texts::DownloadDoneLogPrefix + fileName, kHudMilliseconds);
         const std::string path = DownloadHelper::PathInFolder(folder, fileName);
         AnalyticsManager::Instance().LogEvent(Texts::DownloadPathEventName,
                                               Texts::DownloadPathEventPrefix + path);
         if (std::filesystem::exists(path)) {
+            hud.Finish(Texts::DownloadDoneLogPrefix + fileName);
             showDocument();
             AnalyticsManager::Instance().LogEvent(Texts::DocumentEventName, Texts::DocumentShownText);
         } else {
+            hud.Dismiss();
             ShowFailureAlert();
         }
     } catch (const std::exception& e) {

@@ -28,8 +28,10 @@ public:
     static std::shared_ptr<DownloadProgressReceiver> MakeHudReceiver();
 
     // Downloads url into folder/fileName with the cookies of mainWebView's store that belong to url
-    // (handed to keepCookieText first), then calls showDocument when the file is there or shows the
-    // failure alert. Failures are reported to analytics and end the flow.
+    // (handed to keepCookieText first; a redirect's later hops get those of their own URL), then calls
+    // showDocument when the file is there or shows the failure alert. Failures are reported to
+    // analytics and end the flow. The HUD goes however the flow ends; only a stored document gets the
+    // done status.
     static Platform::Task<void> RunAsync(std::string url, std::string fileName, std::string folder,
                                          std::shared_ptr<Platform::WebView> mainWebView,
                                          std::function<void(const std::string&)> keepCookieText,

@@ -1,6 +1,7 @@
 #include "web/DownloadHelper.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "services/AnalyticsManager.h"
 #include "services/AppVariant.h"
 #include "services/FileLogger.h"
+#include "web/RegexPattern.h"
 
 namespace Tessrin::IOS {
 
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 std::string DownloadHelper::Folder;
 std::shared_ptr<DownloadProgressReceiver> DownloadHelper::Progress;
 std::string DownloadHelper::SourceUrl;
+std::chrono::seconds DownloadHelper::StallLimit{60};
 
 namespace {
 
@@ -46,6 +49,59 @@ std::set<std::string>& ActivePaths() {
 
 std::string SystemMessage(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
+}
+
+fs::path ManifestOf(const fs::path& folder) {
+    return folder / DownloadHelper::kManifestName;
+}
+
+std::set<std::string> ReadManifest(const fs::path& folder) {
+    std::set<std::string> names;
+    std::ifstream in(ManifestOf(folder));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            names.insert(line);
+        }
+    }
+    return names;
+}
+
+void NoteDownloaded(const fs::path& folder, const std::string& name) {
+    std::ofstream out(ManifestOf(folder), std::ios::app);
+    out << name << '\n';
+    out.flush();
+    if (!out) {
+        throw Platform::Error(SystemMessage("Could not note the download in", ManifestOf(folder).string()),
+                              "IOException");
+    }
+}
+
+// Moves the finished body to target; replaces a file there only when it is an earlier download.
+void MoveIntoPlace(const std::string& from, const std::string& target) {
+    const fs::path folder = fs::path(target).parent_path();
+    const std::string name = fs::path(target).filename().string();
+    if (ReadManifest(folder).contains(name)) {
+        if (::rename(from.c_str(), target.c_str()) != 0) {
+            throw Platform::Error(SystemMessage("Could not store", target), "IOException");
+        }
+        return;
+    }
+    // Atomic: an existing file that is not a download stays as it is. A file system without the
+    // no-replace rename gets the same through a hard link.
+    int stored = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (stored != 0 && errno == EINVAL) {
+        stored = ::link(from.c_str(), target.c_str());
+        if (stored == 0) {
+            ::unlink(from.c_str());
+        }
+    }
+    if (stored != 0) {
+        if (errno == EEXIST) {
+            throw Platform::Error("A file that is not a download is already named " + target, "IOException");
+        }
+        throw Platform::Error(SystemMessage("Could not store", target), "IOException");
+    }
+    NoteDownloaded(folder, name);
 }
 
 // The body of one transfer on its way to the folder: written on the worker, renamed into place on
@@ -105,9 +161,7 @@ public:
         if (::close(fd) != 0) {
             throw Platform::Error(SystemMessage("Could not write", path_), "IOException");
         }
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            throw Platform::Error(SystemMessage("Could not store", target), "IOException");
-        }
+        MoveIntoPlace(path_, target);
         committed_ = true;
     }
 
@@ -142,10 +196,24 @@ Platform::Error ErrorOf(const std::exception_ptr& error) {
     }
 }
 
-// Characters that would change how a name reads or where it goes.
-bool IsUnsafeCodePoint(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+// Characters that would change how a name reads, where a line ends or where it goes: control and
+// format characters (bidirectional overrides among them), line and paragraph separators.
+const RegexPattern& UnsafeCharacters() {
+    static const RegexPattern pattern(R"((*UTF)[\p{Cc}\p{Cf}\p{Zl}\p{Zp}])");
+    return pattern;
+}
+
+// The text without the characters of UnsafeCharacters; text is valid UTF-8.
+std::string WithoutUnsafeCharacters(const std::string& text) {
+    std::string kept;
+    std::size_t from = 0;
+    UnsafeCharacters().ForEachMatch(text, [&](const RegexPattern::Groups& match) {
+        const auto at = static_cast<std::size_t>(match[0].data() - text.data());
+        kept.append(text, from, at - from);
+        from = at + match[0].size();
+    });
+    kept.append(text, from);
+    return kept;
 }
 
 // The length of the UTF-8 sequence starting at text[i] and its code point; 0 when it is not valid.
@@ -220,12 +288,12 @@ std::string DownloadHelper::PlainFileName(std::string_view name) {
         }
         if (c == '/' || c == '\\') {
             plain += '_';
-        } else if (!IsUnsafeCodePoint(c)) {
+        } else {
             plain.append(name.substr(i, length));
         }
         i += length;
     }
-    plain = TrimDotsAndSpaces(plain);
+    plain = TrimDotsAndSpaces(WithoutUnsafeCharacters(plain));
     if (plain.size() > kMaxFileNameBytes) {
         const auto dot = plain.rfind('.');
         const std::string extension =
@@ -251,14 +319,10 @@ std::string DownloadHelper::PathInFolder(const std::string& folder, std::string_
     return path.string();
 }
 
-bool DownloadHelper::IsLogFileName(std::string_view name) {
-    return name.ends_with(Texts::LogFileNameSuffix) &&
-           name.find(Texts::LogFileNamePrefix) != std::string_view::npos;
-}
-
 Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std::string fileName,
                                                            std::shared_ptr<DownloadProgressReceiver> progress,
-                                                           std::string folder, std::string cookie) {
+                                                           std::string folder, std::string cookie,
+                                                           CookiesForUrl cookiesFor) {
     if (!progress) {
         throw Platform::Error("Value cannot be null. (Parameter 'progress')", "ArgumentNullException");
     }
@@ -268,10 +332,9 @@ Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std:
     SourceUrl = url;
 
     Platform::HttpClient client;
-    client.SetRedirectPolicy(Platform::RedirectPolicy::SameOrigin);
-    if (!cookie.empty()) {
-        client.SetHeader("Cookie", cookie);
-    }
+    client.SetRedirectPolicy(Platform::RedirectPolicy::Browser);
+    client.SetTimeout(std::chrono::milliseconds(0));
+    client.SetStallLimit(StallLimit);
 
     std::shared_ptr<TemporaryFile> body;
     std::exception_ptr fetchError;
@@ -279,6 +342,10 @@ Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std:
         const std::string target = PathInFolder(folder, fileName);
         body = std::make_shared<TemporaryFile>(folder);
         Platform::HttpRequest request{.Url = url};
+        if (!cookie.empty()) {
+            request.Headers.emplace_back("Cookie", cookie);
+        }
+        request.CookiesForRedirect = std::move(cookiesFor);
         request.BodySink = [body](std::string_view chunk) { body->Write(chunk); };
         auto last = std::make_shared<ProgressChangedArgs>(ProgressChangedArgs{-1, -1});
         request.Progress = [transfer, body, last](std::int64_t received, std::int64_t expected) {
@@ -358,24 +425,34 @@ void DownloadHelper::OnDownloadProgressChanged(const Transfer& sender, const Pro
 
 void DownloadHelper::ClearFolder(const std::string& folder) {
     Folder = folder;
+    if (!fs::is_directory(folder)) {
+        throw Platform::Error("Could not find a part of the path '" + folder + "'",
+                              "DirectoryNotFoundException");
+    }
     std::set<std::string> active;
     {
         const std::lock_guard lock(ActiveMutex());
         active = ActivePaths();
     }
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_directory() || entry.is_symlink()) {
-            files.push_back(entry.path());
-        }
-    }
-    for (const auto& file : files) {
-        const std::string name = file.filename().string();
-        if (IsLogFileName(name) || active.contains(file.string())) {
+    for (const auto& name : DownloadedNames(folder)) {
+        const fs::path file = fs::path(folder) / name;
+        if (active.contains(file.string()) || (fs::is_directory(file) && !fs::is_symlink(file))) {
             continue;
         }
         fs::remove(file);
     }
+    fs::remove(ManifestOf(folder));
+}
+
+std::set<std::string> DownloadHelper::DownloadedNames(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& name : ReadManifest(folder)) {
+        // Only plain names directly in the folder, whatever the file says.
+        if (PlainFileName(name) == name) {
+            names.insert(name);
+        }
+    }
+    return names;
 }
 
 void DownloadHelper::AppendToFile(const std::string& path, std::string_view bytes) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,31 +40,48 @@ public:
     static std::shared_ptr<DownloadProgressReceiver> Progress;
     static std::string SourceUrl;
 
+    // A transfer ends when nothing has arrived for this long; there is no limit on the whole transfer,
+    // so a large document on a slow link still comes through.
+    static std::chrono::seconds StallLimit;
+
+    // The Cookie header of a redirect hop, for that hop's URL.
+    using CookiesForUrl = std::function<std::string(const std::string& url)>;
+
     // The length of the received body, 0 when the transfer failed. A null receiver fails the task
     // before anything is fetched. The body streams into a temporary file in the folder that is
-    // renamed into place once complete, so a failed transfer leaves no file.
+    // renamed into place once complete, so a failed transfer leaves no file. Redirects are followed as
+    // a browser follows them; each hop after the first carries cookiesFor(its URL), or without
+    // cookiesFor none of the cookie text once the chain has left the first URL's origin. A file of the
+    // same name is replaced only when it is an earlier download.
     static Platform::Task<std::int32_t> DownloadAsync(std::string url, std::string fileName,
                                                       std::shared_ptr<DownloadProgressReceiver> progress,
-                                                      std::string folder, std::string cookie);
+                                                      std::string folder, std::string cookie,
+                                                      CookiesForUrl cookiesFor = {});
     static void OnDownloadProgressChanged(const Transfer& sender, const ProgressChangedArgs& args);
 
-    // Deletes the files directly inside the folder. Subfolders, the dated log files and the temporary
-    // file of a transfer still running stay. A missing folder throws.
+    // Deletes the documents this app downloaded into the folder. Every other file (the app's own
+    // files, anything put there by someone else), subfolders and the temporary file of a transfer still
+    // running stay. A missing folder throws.
     static void ClearFolder(const std::string& folder);
+    // The names of the documents downloaded into the folder since its last clean-up.
+    static std::set<std::string> DownloadedNames(const std::string& folder);
     static void AppendToFile(const std::string& path, std::string_view bytes);
     // Nothing for no bytes; otherwise the file holds exactly the bytes afterwards.
     static void WriteToFile(const std::string& path, std::string_view bytes);
 
     // A name taken from a URL, a query value or a header as a plain file name: no separators, no
-    // leading dots (so no "." or ".."), no control or bidirectional-override characters, at most
+    // leading dots (so no "." or ".."), no control, format (bidirectional overrides among them), line
+    // or paragraph separator characters, at most
     // kMaxFileNameBytes bytes with its extension kept; "download" when nothing is left.
     static std::string PlainFileName(std::string_view name);
     // The folder joined with the plain form of the name; throws when the result is not directly inside
     // the folder.
     static std::string PathInFolder(const std::string& folder, std::string_view fileName);
-    static bool IsLogFileName(std::string_view name);
 
     static constexpr std::size_t kMaxFileNameBytes = 180;
+    // The folder's list of the documents stored in it, one name a line. A plain file name never
+    // starts with a dot, so no download can be named like it.
+    static constexpr const char* kManifestName = ".downloaded";
 
 private:
     static void OnDataCompleted(Transfer& transfer, const std::exception_ptr& fetchError,

@@ -73,7 +73,7 @@ TessrinWkController::~TessrinWkController() {
 
 void TessrinWkController::InitializeFields() {
     if (DocumentFolder.empty()) {
-        DocumentFolder = Platform::Paths::Current().LocalApplicationData();
+        DocumentFolder = Platform::Paths::Current().Documents();
     }
     LocationPlaces = std::make_shared<LocationPlaceManager>();
     PageStatusText = Texts::PageStatusMessage;

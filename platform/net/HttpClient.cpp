@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -22,6 +23,7 @@ struct Globals {
     std::mutex mutex;
     ServerCertificateValidationCallback validation;
     std::string defaultCaFile;
+    std::chrono::milliseconds defaultTimeout{100000};
 };
 
 Globals& TheGlobals() {
@@ -185,6 +187,39 @@ bool IsFollowableRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+std::string OriginText(const ParsedUrl& url) {
+    return url.scheme + "://" + url.host + ":" + url.port;
+}
+
+// Throws when the policy does not follow a redirect from `from` (a hop of a chain that began at
+// `origin`) to `next`; a hop that still carries a body is `withBody`. A SameOrigin chain never leaves
+// its origin, so the origin check alone keeps it on https.
+void CheckRedirect(RedirectPolicy policy, const ParsedUrl& origin, const ParsedUrl& from,
+                   const ParsedUrl& next, bool withBody) {
+    if (policy == RedirectPolicy::Browser && from.scheme == "https" && next.scheme != "https") {
+        throw Failure("the server redirected from https to " + OriginText(next) +
+                      "; the redirect was not followed");
+    }
+    if (SameOrigin(origin, next)) {
+        return;
+    }
+    if (policy != RedirectPolicy::Browser || next.scheme != "https" || withBody) {
+        throw Failure("the server redirected to another origin (" + OriginText(next) +
+                      "); the redirect was not followed");
+    }
+}
+
+void EraseHeader(HttpHeaders& headers, const char* name) {
+    std::erase_if(headers, [&](const auto& header) { return strcasecmp(header.first.c_str(), name) == 0; });
+}
+
+// What must not travel to another origin than the first request's.
+void EraseCredentials(HttpHeaders& headers) {
+    EraseHeader(headers, "Authorization");
+    EraseHeader(headers, "Proxy-Authorization");
+    EraseHeader(headers, "Cookie");
+}
+
 struct Transfer {
     const HttpRequest& request;
     const std::atomic<bool>& cancelled;
@@ -245,14 +280,22 @@ struct HttpClient::State {
     mutable std::mutex mutex;
     std::string caFile;
     HttpHeaders headers;
-    std::chrono::milliseconds timeout{100000};
+    std::chrono::milliseconds timeout{DefaultTimeout()};
+    std::chrono::seconds stallLimit{0};
     RedirectPolicy redirects = RedirectPolicy::None;
     std::atomic<bool> cancelled = false;
     Event<const UploadCompletedArgs&> uploadCompleted;
 
+    static std::chrono::milliseconds DefaultTimeout() {
+        auto& globals = TheGlobals();
+        const std::lock_guard lock(globals.mutex);
+        return globals.defaultTimeout;
+    }
+
     HttpResponse Perform(const HttpRequest& request) const;
-    // One request and its reply; a redirect's target, if any, goes to redirectUrl.
-    HttpResponse PerformOnce(const HttpRequest& request, bool followingRedirects,
+    // One request and its reply; a redirect's target, if any, goes to redirectUrl. A hop that has left
+    // the first request's origin gets none of the client's credentials.
+    HttpResponse PerformOnce(const HttpRequest& request, bool followingRedirects, bool leftOrigin,
                              std::string& redirectUrl) const;
 };
 
@@ -288,6 +331,17 @@ void HttpClient::SetTimeout(std::chrono::milliseconds timeout) {
     state_->timeout = timeout;
 }
 
+void HttpClient::SetDefaultTimeout(std::chrono::milliseconds timeout) {
+    auto& globals = TheGlobals();
+    const std::lock_guard lock(globals.mutex);
+    globals.defaultTimeout = timeout;
+}
+
+void HttpClient::SetStallLimit(std::chrono::seconds limit) {
+    const std::lock_guard lock(state_->mutex);
+    state_->stallLimit = limit;
+}
+
 void HttpClient::SetRedirectPolicy(RedirectPolicy policy) {
     const std::lock_guard lock(state_->mutex);
     state_->redirects = policy;
@@ -299,45 +353,58 @@ HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
         const std::lock_guard lock(mutex);
         policy = redirects;
     }
-    const bool follow = policy == RedirectPolicy::SameOrigin;
+    const bool follow = policy != RedirectPolicy::None;
     const ParsedUrl origin = ParseUrl(request.Url);
     HttpRequest hop = request;
+    bool leftOrigin = false;
     constexpr int kMaxRedirects = 10;
     for (int redirectCount = 0;; ++redirectCount) {
         std::string target;
-        HttpResponse response = PerformOnce(hop, follow, target);
+        HttpResponse response = PerformOnce(hop, follow, leftOrigin, target);
         if (!follow || target.empty() || !IsFollowableRedirect(response.StatusCode)) {
             return response;
         }
         const ParsedUrl next = ParseUrl(target);
-        if (!SameOrigin(origin, next)) {
-            throw Failure("the server redirected to another origin (" + next.scheme + "://" + next.host +
-                          ":" + next.port + "); the redirect was not followed");
-        }
-        if (redirectCount == kMaxRedirects) {
-            throw Failure("too many redirects");
-        }
         // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without the body.
         if (response.StatusCode == 303 ||
             (hop.Method == "POST" && response.StatusCode != 307 && response.StatusCode != 308)) {
             hop.Method = "GET";
             hop.Body.clear();
         }
+        CheckRedirect(policy, origin, ParseUrl(hop.Url), next, !hop.Body.empty());
+        if (redirectCount == kMaxRedirects) {
+            throw Failure("too many redirects");
+        }
+        if (!SameOrigin(origin, next) && !leftOrigin) {
+            leftOrigin = true;
+            EraseCredentials(hop.Headers);
+        }
         hop.Url = std::move(target);
+        if (request.CookiesForRedirect) {
+            EraseHeader(hop.Headers, "Cookie");
+            if (const std::string cookies = request.CookiesForRedirect(hop.Url); !cookies.empty()) {
+                hop.Headers.emplace_back("Cookie", cookies);
+            }
+        }
     }
 }
 
 HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool followingRedirects,
-                                            std::string& redirectUrl) const {
+                                            bool leftOrigin, std::string& redirectUrl) const {
     const ParsedUrl url = ParseUrl(request.Url);
     std::string caFileToUse;
     HttpHeaders headerValues;
     std::chrono::milliseconds timeoutToUse{};
+    std::chrono::seconds stallLimitToUse{};
     {
         const std::lock_guard lock(mutex);
         caFileToUse = caFile;
         headerValues = headers;
         timeoutToUse = timeout;
+        stallLimitToUse = stallLimit;
+    }
+    if (leftOrigin) {
+        EraseCredentials(headerValues);
     }
     if (caFileToUse.empty()) {
         auto& globals = TheGlobals();
@@ -384,6 +451,11 @@ HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool fol
     curl.EasySetopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl.EasySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
     curl.EasySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutToUse.count()));
+    if (stallLimitToUse.count() > 0) {
+        // Less than a byte a second for the whole limit: nothing is moving.
+        curl.EasySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl.EasySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallLimitToUse.count()));
+    }
     curl.EasySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl.EasySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFileToUse.empty()) {

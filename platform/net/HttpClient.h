@@ -55,6 +55,9 @@ struct HttpRequest {
     std::function<void(std::string_view chunk)> BodySink;
     // Bytes received so far and expected (0 when unknown); answering false cancels the transfer.
     std::function<bool(std::int64_t received, std::int64_t expected)> Progress;
+    // When set, each redirect hop's Cookie header is the answer for that hop's URL (none when empty)
+    // instead of the first request's.
+    std::function<std::string(const std::string& url)> CookiesForRedirect;
 };
 
 struct HttpResponse {
@@ -68,8 +71,12 @@ struct HttpResponse {
 // Which redirects a client follows. None returns the 3xx reply itself (GetString and UploadString treat
 // it as a failure). SameOrigin follows one only to the same scheme, host and port, so a body, a cookie
 // or an authorisation header never leaves the origin and https never falls back to http; a redirect
-// anywhere else fails the transfer with a WebException.
-enum class RedirectPolicy { None, SameOrigin };
+// anywhere else fails the transfer with a WebException. Browser also follows a redirect to another
+// origin when it goes to https, as a browser fetches a document: a hop that has left the first
+// request's origin carries no authorisation header, no body and none of the first request's cookies
+// (only those of CookiesForRedirect for its own URL). With both, https never goes to http and a chain
+// ends after 10 redirects.
+enum class RedirectPolicy { None, SameOrigin, Browser };
 
 // The outcome of an asynchronous upload: cancelled, failed, or the reply text.
 struct UploadCompletedArgs {
@@ -96,6 +103,10 @@ public:
     void SetHeader(const std::string& name, const std::string& value);
     // Whole-transfer limit; zero means none. Connecting alone is limited to 30 seconds.
     void SetTimeout(std::chrono::milliseconds timeout);
+    // The whole-transfer limit a new client starts with (100 seconds; tests shorten it).
+    static void SetDefaultTimeout(std::chrono::milliseconds timeout);
+    // Ends a transfer that has received nothing for this long; zero (a new client) means no such limit.
+    void SetStallLimit(std::chrono::seconds limit);
     // None for a new client.
     void SetRedirectPolicy(RedirectPolicy policy);
 

@@ -22,6 +22,14 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     bar_->AddSubview(titleLabel_);
 }
 
+NavigationController::~NavigationController() {
+    for (const auto& controller : stack_) {
+        if (controller->navigationController_ == this) {
+            controller->navigationController_ = nullptr;
+        }
+    }
+}
+
 void NavigationController::ViewDidLoad() {
     GetView()->AddSubview(bar_);
     ShowTop();

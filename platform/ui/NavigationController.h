@@ -12,6 +12,9 @@ namespace Platform {
 class NavigationController : public ViewController {
 public:
     explicit NavigationController(std::shared_ptr<ViewController> root);
+    // The controllers it held no longer point at it: a controller that outlives its navigation
+    // controller finds none.
+    ~NavigationController() override;
 
     void PushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     std::shared_ptr<ViewController> PopViewController(bool animated);

@@ -38,7 +38,8 @@ public:
     NavigationItem& GetNavigationItem() { return navigationItem_; }
     const NavigationItem& GetNavigationItem() const { return navigationItem_; }
 
-    // The navigation controller this controller is in (itself excluded), or null.
+    // The navigation controller this controller is in (itself excluded), or null; null again once that
+    // navigation controller is gone.
     NavigationController* GetNavigationController() const { return navigationController_; }
 
     // Shows the controller's view over this controller's window; the window keeps it until dismissed.

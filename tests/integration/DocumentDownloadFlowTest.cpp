@@ -12,15 +12,22 @@
 #include <vector>
 
 #include "platform/core/Backend.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/TextUtil.h"
+#include "platform/net/HttpClient.h"
 #include "platform/sdk/ProgressHud.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "resources/Texts.h"
+#include "services/AppVariant.h"
+#include "services/FileLogger.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
 #include "tests/integration/LoopbackServer.h"
+#include "tests/integration/TestCertificates.h"
+#include "web/ChildBrowser.h"
+#include "web/DocumentDownloadFlow.h"
 #include "web/MediaCredentialViewer.h"
 #include "web/TessrinWkController.h"
 
@@ -30,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Testing::LoopbackServer;
+using Views::ChildBrowser;
 using Views::MediaCredentialViewer;
 using Views::TessrinWkController;
 
@@ -43,6 +51,7 @@ protected:
     void SetUp() override {
         Program::Main(0, nullptr);
         world.RunUntilIdle();
+        eventsAtStart = world.Analytics().Events().size();
         auto& store = dynamic_cast<Platform::Sim::SimWebsiteDataStore&>(
             Platform::Backend::Get<Platform::WebsiteDataStore>());
         store.SetCookies({
@@ -69,9 +78,11 @@ protected:
         }
         world.RunUntilIdle();
     }
-    std::vector<std::shared_ptr<MediaCredentialViewer>> Viewers() {
+    std::vector<std::shared_ptr<MediaCredentialViewer>> Viewers() { return ViewersIn(Navigation()); }
+    static std::vector<std::shared_ptr<MediaCredentialViewer>> ViewersIn(
+        const Platform::NavigationController& navigation) {
         std::vector<std::shared_ptr<MediaCredentialViewer>> viewers;
-        for (const auto& controller : Navigation().ViewControllers()) {
+        for (const auto& controller : navigation.ViewControllers()) {
             if (auto viewer = std::dynamic_pointer_cast<MediaCredentialViewer>(controller)) {
                 viewers.push_back(viewer);
             }
@@ -89,8 +100,38 @@ protected:
         return false;
     }
 
+    // Error events since the start-up (which has its own, of a portal the sim does not serve).
+    std::vector<std::string> Errors() {
+        std::vector<std::string> errors;
+        const auto& events = world.Analytics().Events();
+        for (std::size_t i = eventsAtStart; i < events.size(); ++i) {
+            const auto& event = events[i];
+            if (event.name == Texts::ErrorEvent && event.parameters) {
+                errors.push_back(event.parameters->at(Texts::ErrorParameter));
+            }
+        }
+        return errors;
+    }
+    std::vector<std::string> HudHistory() { return Platform::ProgressHud::Shared().History(); }
+    static bool Has(const std::vector<std::string>& list, const std::string& entry) {
+        return std::find(list.begin(), list.end(), entry) != list.end();
+    }
+    std::string Cookie(const std::string& name, const std::string& value) {
+        return Platform::TextUtil::Trim(name + Texts::CookieNameValueSeparator + value +
+                                        Texts::CookiePairSeparator);
+    }
+
+    std::shared_ptr<ChildBrowser> OpenDocumentBrowser() {
+        world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation)");
+        auto browser = Container().OpenChildBrowser(ChildBrowser::kDocumentMode,
+                                                    server.Url("/portal/documents/list"), "", nullptr);
+        world.RunUntilIdle();
+        return browser;
+    }
+
     Platform::Sim::SimWorld world;
     LoopbackServer server;
+    std::size_t eventsAtStart = 0;
 };
 
 TEST_F(DocumentDownloadFlowTest, DocumentLinkDownloadsWithThePortalCookieAndOpensTheViewer) {
@@ -131,6 +172,9 @@ TEST_F(DocumentDownloadFlowTest, AFailedTransferShowsTheAlertAndNoViewer) {
     RunUntil([&] { return !world.Alerts().Shown().empty(); });
 
     EXPECT_TRUE(Viewers().empty());
+    // No success announced first, and the HUD is gone.
+    EXPECT_FALSE(Has(HudHistory(), "status " + Texts::DownloadDoneLogPrefix + "missing.pdf"));
+    EXPECT_FALSE(Platform::ProgressHud::Shared().Visible());
     ASSERT_EQ(world.Alerts().Shown().size(), 1u);
     EXPECT_EQ(world.Alerts().Shown()[0]->Title(), Texts::DownloadFailedTitle);
     EXPECT_TRUE(HasEvent(Texts::DocumentEventName, Texts::DocumentMissingText));
@@ -163,6 +207,133 @@ TEST_F(DocumentDownloadFlowTest, TwoRequestsInQuickSuccessionKeepTheirOwnFiles) 
                                                  TessrinWkController::DocumentFolder + "/second.pdf"}));
     EXPECT_EQ(Read(TessrinWkController::DocumentFolder + "/first.pdf"), std::string(300'000, '1'));
     EXPECT_EQ(Read(TessrinWkController::DocumentFolder + "/second.pdf"), "2");
+}
+
+TEST_F(DocumentDownloadFlowTest, AFlowThatFailsBeforeItsTransferTakesItsHudAway) {
+    const auto flow = DocumentDownloadFlow::RunAsync(
+        server.Url("/portal/files/x.pdf"), "x.pdf", TessrinWkController::DocumentFolder, nullptr,
+        [](const std::string&) {}, [] {});
+    RunUntil([&] { return flow.IsCompleted(); });
+
+    EXPECT_TRUE(Has(HudHistory(), "show " + Texts::DownloadStartText + " 0.00"));
+    EXPECT_FALSE(Platform::ProgressHud::Shared().Visible());
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// The logs, the desktop's analytics file and the preferences are not in the document folder, so no
+// download or clean-up reaches them, whatever the document is called.
+TEST_F(DocumentDownloadFlowTest, DownloadsLeaveTheAppsOwnFilesAlone) {
+    const auto& paths = Platform::Paths::Current();
+    const std::string logPath = FileLogger::Log(AppVariant::Portal, "the day's first line");
+    const std::string logBefore = Read(logPath);
+    const std::string analytics = paths.LocalApplicationData() + "/analytics.jsonl";
+    std::ofstream(analytics) << "{\"event\":\"launch\"}\n";
+    const std::string logName = fs::path(logPath).filename().string();
+    const std::string path = "/portal/files/" + logName;
+    server.Reply(path, 200, "a document named like the log");
+    server.Reply("/portal/files/second.pdf", 200, "second");
+
+    Request(server.Url(path + "?x=.pdf"));
+    RunUntil([&] { return Viewers().size() == 1; });
+    Request(server.Url("/portal/files/second.pdf"));
+    RunUntil([&] { return Viewers().size() == 2; });
+
+    EXPECT_NE(TessrinWkController::DocumentFolder, paths.LocalApplicationData());
+    EXPECT_EQ(Viewers()[0]->Source, TessrinWkController::DocumentFolder + "/" + logName);
+    EXPECT_FALSE(fs::exists(TessrinWkController::DocumentFolder + "/" + logName));  // cleared by the second
+    EXPECT_TRUE(Read(logPath).starts_with(logBefore));
+    EXPECT_EQ(Read(analytics), "{\"event\":\"launch\"}\n");
+}
+
+// A document whose portal URL sends it to a storage host: each hop carries its own cookies only.
+TEST_F(DocumentDownloadFlowTest, ARedirectToAnotherHttpsOriginIsFollowedWithThatOriginsCookiesOnly) {
+    Testing::TestCertificates certificates;
+    Platform::HttpClient::SetDefaultCaFile(certificates.CaFile());
+    LoopbackServer portal(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    LoopbackServer storage(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    auto& store = dynamic_cast<Platform::Sim::SimWebsiteDataStore&>(
+        Platform::Backend::Get<Platform::WebsiteDataStore>());
+    store.SetCookies({
+        {"sid", "portal-session", "127.0.0.1", "/portal", true, true, std::nullopt},
+        {"store", "storage-ticket", "127.0.0.1", "/storage", true, true, std::nullopt},
+    });
+    portal.Redirect("/portal/files/statement.pdf", 302, storage.Url("/storage/statement.pdf"));
+    storage.Reply("/storage/statement.pdf", 200, "stored statement");
+
+    Request(portal.Url("/portal/files/statement.pdf"));
+    RunUntil([&] { return !Viewers().empty() || !world.Alerts().Shown().empty(); });
+
+    ASSERT_EQ(Viewers().size(), 1u);
+    EXPECT_EQ(Read(Viewers()[0]->Source), "stored statement");
+    EXPECT_EQ(portal.RequestsTo("/portal/files/statement.pdf")[0].Header("Cookie"),
+              Cookie("sid", "portal-session"));
+    ASSERT_EQ(storage.RequestsTo("/storage/statement.pdf").size(), 1u);
+    EXPECT_EQ(storage.RequestsTo("/storage/statement.pdf")[0].Header("Cookie"),
+              Cookie("store", "storage-ticket"));
+}
+
+// The secondary browser's document mode downloads into its own navigation controller.
+TEST_F(DocumentDownloadFlowTest, TheSecondaryBrowserShowsItsDownloadedDocument) {
+    server.Reply("/portal/documents/view/1", 200, "browser document");
+    const auto browser = OpenDocumentBrowser();
+    world.Web().ClickLink(*browser->WebView, server.Url("/portal/documents/view/1"));
+    auto* navigation = browser->GetNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    RunUntil([&] { return !ViewersIn(*navigation).empty(); });
+
+    ASSERT_EQ(ViewersIn(*navigation).size(), 1u);
+    const std::string path = ChildBrowser::DocumentFolder + "/document.pdf";
+    EXPECT_EQ(ViewersIn(*navigation)[0]->Source, path);
+    EXPECT_EQ(Read(path), "browser document");
+    EXPECT_TRUE(Has(HudHistory(), "status " + Texts::DownloadDoneLogPrefix + "document.pdf"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Closed while its transfer runs: the browser's navigation controller is gone, and the flow ends
+// without showing anything, reporting anything or leaving its HUD.
+TEST_F(DocumentDownloadFlowTest, ClosingTheSecondaryBrowserDuringItsTransferEndsTheFlowQuietly) {
+    server.Reply("/portal/documents/view/2", 200, "late document");
+    const auto browser = OpenDocumentBrowser();
+    world.HoldWorkers(true);  // the transfer waits on the worker queue
+    world.Web().ClickLink(*browser->WebView, server.Url("/portal/documents/view/2"));
+    world.RunUntilIdle();
+    ASSERT_TRUE(Platform::ProgressHud::Shared().Visible());
+
+    browser->CloseButton->Tap();
+    world.RunUntilIdle();
+    EXPECT_EQ(Container().PresentedViewController(), nullptr);
+    EXPECT_EQ(browser->GetNavigationController(), nullptr);
+    world.HoldWorkers(false);
+    RunUntil(
+        [&] { return !server.RequestsTo("/portal/documents/view/2").empty() && !world.PendingWorkers(); });
+    world.AdvanceBy(1000ms);
+
+    EXPECT_FALSE(Platform::ProgressHud::Shared().Visible());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(world.Alerts().Shown().empty());
+    EXPECT_TRUE(Viewers().empty());
+}
+
+// Closed while the page says which kind of document it is: nothing is fetched.
+TEST_F(DocumentDownloadFlowTest, ClosingTheSecondaryBrowserDuringThePageTypeScriptFetchesNothing) {
+    server.Reply("/portal/documents/typed/3", 200, "typed");
+    const auto browser = OpenDocumentBrowser();
+    world.Web().Page(server.Url("/portal/documents/list")).Answer(Texts::DocumentTypeScript, "pdf");
+    const std::size_t scripts = world.Web().Evaluations().size();
+    world.Web().ClickLink(*browser->WebView, server.Url("/portal/documents/typed/3"));
+    ASSERT_GT(world.Web().Evaluations().size(), scripts);  // the script is awaited now
+
+    browser->CloseButton->Tap();
+    for (int i = 0; i < 200; ++i) {
+        world.RunUntilIdle();
+    }
+
+    EXPECT_TRUE(
+        Has(world.Web().JournalOf(*browser->WebView), "cancel " + server.Url("/portal/documents/typed/3")));
+    EXPECT_TRUE(server.RequestsTo("/portal/documents/typed/3").empty());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_FALSE(Platform::ProgressHud::Shared().Visible());
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/net/HttpClient.h"
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
 #include "services/AppVariant.h"
@@ -37,9 +40,7 @@ std::string Read(const fs::path& path) {
 
 class DownloadHelperIntegrationTest : public ::testing::Test {
 protected:
-    DownloadHelperIntegrationTest() : folder(world.GetPaths().LocalApplicationData()) {
-        fs::create_directories(folder);
-    }
+    DownloadHelperIntegrationTest() : folder(world.GetPaths().Documents()) { fs::create_directories(folder); }
 
     template <typename T>
     T Await(const Platform::Task<T>& task) {
@@ -74,7 +75,7 @@ protected:
     std::vector<std::string> FolderEntries() {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) {
-            if (!DownloadHelper::IsLogFileName(entry.path().filename().string())) {
+            if (entry.path().filename() != DownloadHelper::kManifestName) {
                 names.push_back(entry.path().filename().string());
             }
         }
@@ -119,16 +120,47 @@ TEST_F(DownloadHelperIntegrationTest, StoresTheBodyReportsProgressInOrderAndLogs
     EXPECT_EQ(DownloadHelper::Folder, folder);
 }
 
-TEST_F(DownloadHelperIntegrationTest, ReplacesAnExistingFileAndSendsNoEmptyCookie) {
-    std::ofstream(fs::path(folder) / "doc.pdf") << std::string(50'000, 'o');
+TEST_F(DownloadHelperIntegrationTest, ReplacesAnEarlierDownloadAndSendsNoEmptyCookie) {
+    server.Reply("/old.pdf", 200, std::string(50'000, 'o'));
     server.Reply("/doc.pdf", 200, "new body");
     std::vector<DownloadProgress> reports;
+    Await(DownloadHelper::DownloadAsync(server.Url("/old.pdf"), "doc.pdf", Recorder(reports), folder, ""));
 
     EXPECT_EQ(Await(DownloadHelper::DownloadAsync(server.Url("/doc.pdf"), "doc.pdf", Recorder(reports),
                                                   folder, "")),
               8);
     EXPECT_EQ(Read(fs::path(folder) / "doc.pdf"), "new body");
     EXPECT_EQ(server.RequestsTo("/doc.pdf")[0].Header("Cookie"), "<none>");
+}
+
+// A folder shared with the app's own files (as the data folder once was): a document named like one
+// of them fails instead of replacing it, and the clean-up takes the downloads only.
+TEST_F(DownloadHelperIntegrationTest, NeverReplacesOrRemovesAFileItDidNotDownload) {
+    const std::string shared = world.GetPaths().LocalApplicationData();
+    const std::string logPath = FileLogger::Log(AppVariant::Portal, "the day's first line");
+    const std::string logName = fs::path(logPath).filename().string();
+    std::ofstream(fs::path(shared) / "analytics.jsonl") << "{\"event\":\"launch\"}\n";
+    const std::string logBefore = Read(logPath);
+    server.Reply("/doc", 200, "downloaded");
+    std::vector<DownloadProgress> reports;
+
+    for (const auto& name : {logName, std::string("analytics.jsonl")}) {
+        Await(DownloadHelper::DownloadAsync(server.Url("/doc"), name, Recorder(reports), shared, ""));
+    }
+    EXPECT_EQ(Read(logPath), logBefore);
+    EXPECT_EQ(Read(fs::path(shared) / "analytics.jsonl"), "{\"event\":\"launch\"}\n");
+    EXPECT_EQ(Errors().size(), 2u);
+
+    Await(DownloadHelper::DownloadAsync(server.Url("/doc"), "a.pdf", Recorder(reports), shared, ""));
+    Await(DownloadHelper::DownloadAsync(server.Url("/doc"), "b.pdf", Recorder(reports), shared, ""));
+    EXPECT_EQ(DownloadHelper::DownloadedNames(shared), (std::set<std::string>{"a.pdf", "b.pdf"}));
+    DownloadHelper::ClearFolder(shared);
+    EXPECT_FALSE(fs::exists(fs::path(shared) / "a.pdf"));
+    EXPECT_FALSE(fs::exists(fs::path(shared) / "b.pdf"));
+    EXPECT_TRUE(DownloadHelper::DownloadedNames(shared).empty());
+    EXPECT_EQ(Read(logPath), logBefore);
+    EXPECT_TRUE(fs::exists(fs::path(shared) / "analytics.jsonl"));
+    EXPECT_TRUE(fs::is_directory(world.GetPaths().Documents()));
 }
 
 TEST_F(DownloadHelperIntegrationTest, FailedTransfersLeaveNoFileAndLogBothErrors) {
@@ -192,6 +224,46 @@ TEST_F(DownloadHelperIntegrationTest, TwoTransfersAtOnceKeepTheirOwnNamesFolders
         EXPECT_EQ(report.Source(), server.Url("/second.pdf"));
     }
     EXPECT_EQ(firstReports.back().BytesReceived(), 300'000);
+}
+
+// Downloads are limited by a stall, not by their length; back-end calls keep their total limit. The
+// limits are shortened so the test takes seconds, with wide margins between them.
+class DownloadLimitsTest : public DownloadHelperIntegrationTest {
+protected:
+    DownloadLimitsTest() {
+        Platform::HttpClient::SetDefaultTimeout(std::chrono::milliseconds(1000));
+        DownloadHelper::StallLimit = std::chrono::seconds(3);
+    }
+    ~DownloadLimitsTest() override { Platform::HttpClient::SetDefaultTimeout(std::chrono::seconds(100)); }
+};
+
+TEST_F(DownloadLimitsTest, ASlowTransferThatKeepsMovingOutlastsTheTotalLimit) {
+    // About 2.4 seconds in all, a piece every 0.3 seconds.
+    const std::vector<std::string> pieces(9, std::string(1000, 's'));
+    server.ReplyInPieces("/slow.pdf", pieces, std::chrono::milliseconds(300));
+    std::vector<DownloadProgress> reports;
+
+    EXPECT_EQ(Await(DownloadHelper::DownloadAsync(server.Url("/slow.pdf"), "slow.pdf", Recorder(reports),
+                                                  folder, "")),
+              9000);
+    EXPECT_EQ(Read(fs::path(folder) / "slow.pdf"), std::string(9000, 's'));
+    EXPECT_TRUE(Errors().empty());
+    // A back-end call on the same reply still ends at its total limit.
+    EXPECT_THROW(Platform::HttpClient().GetString(server.Url("/slow.pdf")), Platform::Error);
+}
+
+TEST_F(DownloadLimitsTest, AStalledTransferEndsAsAFailureAndLeavesNoFile) {
+    server.Hold("/stalled.pdf", std::string(1000, 'h'), std::string(1000, 'h'));
+    std::vector<DownloadProgress> reports;
+
+    EXPECT_EQ(Await(DownloadHelper::DownloadAsync(server.Url("/stalled.pdf"), "stalled.pdf",
+                                                  Recorder(reports), folder, "")),
+              0);
+    EXPECT_TRUE(FolderEntries().empty());
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].find(Texts::DownloadErrorSeparator + "stalled.pdf"), std::string::npos);
+    server.Release();
 }
 
 }  // namespace

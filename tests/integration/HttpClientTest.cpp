@@ -191,6 +191,104 @@ TEST_F(HttpClientRedirectTest, SameOriginFollowsWithinTheOriginOnly) {
     EXPECT_TRUE(other.Requests().empty());
 }
 
+// The scheme is part of the origin: http on the TLS server's own port is another origin.
+TEST_F(HttpClientRedirectTest, SameOriginRefusesPlainHttpOnTheSamePort) {
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::SameOrigin);
+    const std::string plainSamePort = "http" + secure.Url("/target").substr(5);
+    secure.Redirect("/downgrade", 302, plainSamePort);
+    try {
+        client.GetString(secure.Url("/downgrade"));
+        ADD_FAILURE() << "followed to " << plainSamePort;
+    } catch (const Error& error) {
+        EXPECT_NE(error.Message().find("another origin"), std::string::npos) << error.Message();
+    }
+}
+
+// Browser: https hops to other origins, each with only its own cookies and no credentials.
+TEST_F(HttpClientRedirectTest, BrowserFollowsHttpsToAnotherOriginWithoutTheFirstOnesCredentials) {
+    LoopbackServer storage(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    storage.Reply("/storage/doc.pdf", 200, "stored document");
+    secure.Redirect("/portal/doc.pdf", 302, storage.Url("/storage/hop"));
+    storage.Redirect("/storage/hop", 307, "/storage/doc.pdf");
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::Browser);
+    client.SetHeader("Authorization", "Bearer client-wide");
+    HttpRequest request;
+    request.Url = secure.Url("/portal/doc.pdf");
+    request.Headers = {{"Cookie", "portal=1"}, {"Authorization", "Bearer abc"}};
+    std::vector<std::string> asked;
+    request.CookiesForRedirect = [&](const std::string& url) {
+        asked.push_back(url);
+        return url.ends_with("/storage/doc.pdf") ? std::string("store=2") : std::string();
+    };
+
+    const HttpResponse response = client.Send(request);
+
+    EXPECT_EQ(response.StatusCode, 200);
+    EXPECT_EQ(response.Body, "stored document");
+    EXPECT_EQ(secure.RequestsTo("/portal/doc.pdf")[0].Header("Cookie"), "portal=1");
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{storage.Url("/storage/hop"), storage.Url("/storage/doc.pdf")}));
+    const auto hop = storage.RequestsTo("/storage/hop");
+    const auto last = storage.RequestsTo("/storage/doc.pdf");
+    ASSERT_EQ(hop.size(), 1u);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(hop[0].Header("Cookie"), "<none>");
+    EXPECT_EQ(last[0].Header("Cookie"), "store=2");
+    for (const auto& seen : {hop[0], last[0]}) {
+        EXPECT_EQ(seen.Header("Authorization"), "<none>");
+    }
+
+    // Without a cookie source a hop to another origin carries no cookie at all.
+    request.CookiesForRedirect = nullptr;
+    EXPECT_EQ(client.Send(request).StatusCode, 200);
+    EXPECT_EQ(storage.RequestsTo("/storage/doc.pdf").back().Header("Cookie"), "<none>");
+}
+
+TEST_F(HttpClientRedirectTest, BrowserNeverGoesFromHttpsToHttpNorCarriesABodyOrPlainHttpAway) {
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::Browser);
+    LoopbackServer storage(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    storage.Reply("/target", 200, "storage reply");
+    const std::string plainSamePort = "http" + secure.Url("/target").substr(5);
+    const struct {
+        LoopbackServer& from;
+        std::string to;
+        std::string method;
+    } refused[] = {
+        {secure, plain.Url("/target"), "GET"},     // https to http
+        {secure, plainSamePort, "GET"},            // https to http on the same port
+        {plain, other.Url("/target"), "GET"},      // plain http to another origin
+        {secure, storage.Url("/target"), "POST"},  // a body to another origin (307 keeps it)
+    };
+    for (const auto& c : refused) {
+        c.from.Redirect("/away", 307, c.to);
+        HttpRequest request = SecretPost(c.from.Url("/away"));
+        request.Method = c.method;
+        if (c.method == "GET") {
+            request.Body.clear();
+        }
+        EXPECT_EQ(FailureType([&] { client.Send(request); }), "WebException") << c.to;
+    }
+    EXPECT_TRUE(plain.RequestsTo("/target").empty());
+    EXPECT_TRUE(other.Requests().empty());
+    EXPECT_TRUE(storage.Requests().empty());
+
+    // Ten redirects are followed, the eleventh is not.
+    for (int i = 0; i < 11; ++i) {
+        (i % 2 == 0 ? secure : storage)
+            .Redirect("/hop" + std::to_string(i), 302,
+                      (i % 2 == 0 ? storage : secure).Url("/hop" + std::to_string(i + 1)));
+    }
+    storage.Reply("/hop11", 200, "after eleven");
+    secure.Reply("/hop10", 200, "after ten");
+    EXPECT_EQ(client.GetString(secure.Url("/hop0")), "after ten");
+    secure.Redirect("/hop10", 302, storage.Url("/hop11"));
+    EXPECT_EQ(FailureType([&] { client.GetString(secure.Url("/hop0")); }), "WebException");
+    EXPECT_TRUE(storage.RequestsTo("/hop11").empty());
+}
+
 TEST_F(HttpClientRedirectTest, SameOriginGivesUpOnARedirectLoop) {
     HttpClient client;
     client.SetRedirectPolicy(RedirectPolicy::SameOrigin);

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,11 @@ public:
         Start();
     }
     ~LoopbackServer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
         server_->stop();
         if (thread_.joinable()) {
             thread_.join();
@@ -49,12 +56,34 @@ public:
 
     void Reply(const std::string& path, int status, std::string body) {
         const std::lock_guard lock(mutex_);
-        replies_[path] = {status, std::move(body), {}};
+        replies_[path] = {status, std::move(body), {}, {}, std::chrono::milliseconds(0), false};
     }
     // Answers with a redirect status and a Location header (and a body a client must not take as the reply).
     void Redirect(const std::string& path, int status, std::string location) {
         const std::lock_guard lock(mutex_);
-        replies_[path] = {status, "redirect body", std::move(location)};
+        replies_[path] = {status, "redirect body", std::move(location), {}, std::chrono::milliseconds(0),
+                          false};
+    }
+
+    // Answers 200 with the pieces one after another, `gap` apart (the length is announced up front).
+    void ReplyInPieces(const std::string& path, std::vector<std::string> pieces,
+                       std::chrono::milliseconds gap) {
+        const std::lock_guard lock(mutex_);
+        replies_[path] = {200, {}, {}, std::move(pieces), gap, false};
+    }
+    // Answers 200 with the first piece, then sends nothing until Release (or the server stops), then the
+    // rest.
+    void Hold(const std::string& path, std::string first, std::string rest) {
+        const std::lock_guard lock(mutex_);
+        replies_[path] = {200, {}, {}, {std::move(first), std::move(rest)}, std::chrono::milliseconds(0),
+                          true};
+    }
+    void Release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
     }
 
     std::string Url(const std::string& path) const {
@@ -112,7 +141,55 @@ private:
         if (!it->second.location.empty()) {
             response.set_header("Location", it->second.location);
         }
+        if (!it->second.pieces.empty()) {
+            SendInPieces(it->second, response);
+            return;
+        }
         response.set_content(it->second.body, "application/json");
+    }
+
+    struct Scripted {
+        int status = 0;
+        std::string body;
+        std::string location;
+        std::vector<std::string> pieces;
+        std::chrono::milliseconds gap{0};
+        bool holds = false;
+    };
+
+    // Runs on the server's thread after the handler, one piece per call.
+    void SendInPieces(const Scripted& scripted, httplib::Response& response) {
+        std::size_t length = 0;
+        for (const auto& piece : scripted.pieces) {
+            length += piece.size();
+        }
+        response.set_content_provider(
+            length, "application/octet-stream",
+            [this, scripted](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                std::size_t start = 0;
+                for (std::size_t i = 0; i < scripted.pieces.size(); ++i) {
+                    if (offset < start + scripted.pieces[i].size()) {
+                        if (i > 0 && !WaitBeforePiece(scripted)) {
+                            return false;
+                        }
+                        const std::string_view rest =
+                            std::string_view(scripted.pieces[i]).substr(offset - start);
+                        return sink.write(rest.data(), rest.size());
+                    }
+                    start += scripted.pieces[i].size();
+                }
+                return false;
+            });
+    }
+    // False when the server is stopping.
+    bool WaitBeforePiece(const Scripted& scripted) {
+        std::unique_lock lock(mutex_);
+        if (scripted.holds) {
+            wake_.wait(lock, [this] { return released_ || stopping_; });
+        } else {
+            wake_.wait_for(lock, scripted.gap, [this] { return stopping_; });
+        }
+        return !stopping_;
     }
 
     std::unique_ptr<httplib::Server> server_;
@@ -120,11 +197,9 @@ private:
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
-    struct Scripted {
-        int status = 0;
-        std::string body;
-        std::string location;
-    };
+    std::condition_variable wake_;
+    bool released_ = false;
+    bool stopping_ = false;
     std::map<std::string, Scripted> replies_;
     std::vector<Request> requests_;
 };

@@ -46,6 +46,7 @@ TEST(CookieSelectionTest, DomainPathSecureAndExpiry) {
         {"secure cookie over https", Make("p.example", "/", true), "https://p.example/doc", true},
         {"secure cookie never over http", Make("p.example", "/", true), "http://p.example/doc", false},
         {"expired", Make("p.example", "/", false, kNow - 1), "https://p.example/doc", false},
+        {"expiring this very moment", Make("p.example", "/", false, kNow), "https://p.example/doc", false},
         {"not yet expired", Make("p.example", "/", false, kNow + 60), "https://p.example/doc", true},
         {"no cookies for file URLs", Make("p.example"), "file:///tmp/p.example/doc", false},
         {"no cookies for an unparsable URL", Make("p.example"), "not a url", false},

@@ -88,6 +88,12 @@ TEST(DownloadHelperTest, PlainNamesStayAsTheyAre) {
         {"export-20261217-101500.pdf", "export-20261217-101500.pdf"},
         {"../../etc/passwd", "_.._etc_passwd"},
         {"invoice\u202Efdp.exe", "invoicefdp.exe"},
+        // Line and paragraph separators and format characters go like the control characters.
+        {"line\u2028break\u2029.pdf", "linebreak.pdf"},
+        {"soft\u00ADhyphen\u200Bzero\u2060joiner.pdf", "softhyphenzerojoiner.pdf"},
+        {"\u0600\u06DD\uFFF9number.pdf", "number.pdf"},
+        {"tag\U000E0041\U000E007F.pdf", "tag.pdf"},
+        {"\u2028\u2029", "download"},
         {"..", "download"},
         {std::string(300, 'a') + ".pdf", std::string(DownloadHelper::kMaxFileNameBytes - 4, 'a') + ".pdf"},
     };
@@ -106,20 +112,23 @@ TEST(DownloadHelperTest, LongNamesAreNotCutInsideACharacter) {
     EXPECT_EQ((plain.size() - 4) % 2, 0u);
 }
 
-TEST(DownloadHelperTest, ClearFolderRemovesDocumentsButKeepsSubfoldersAndLogFiles) {
+// What the app did not download is never the clean-up's: the desktop's analytics file, the logs, a
+// preferences file, anything a user put there. (Removing downloads is tested with real transfers.)
+TEST(DownloadHelperTest, ClearFolderLeavesEveryFileItDidNotDownload) {
     const TemporaryFolder folder;
-    Write(folder.Path() / "one.pdf", "1");
-    Write(folder.Path() / "two.docx", "2");
     const std::string logName = "2026-12-17" + Texts::LogFileNamePrefix + "Portal" + Texts::LogFileNameSuffix;
-    Write(folder.Path() / logName, "log line");
+    const std::string names[] = {"analytics.jsonl", logName, "preferences.json", "one.pdf", "notes.txt"};
+    for (const auto& name : names) {
+        Write(folder.Path() / name, "kept");
+    }
     fs::create_directories(folder.Path() / "sub");
     Write(folder.Path() / "sub" / "inner.pdf", "3");
 
     DownloadHelper::ClearFolder(folder.Path().string());
 
-    EXPECT_FALSE(fs::exists(folder.Path() / "one.pdf"));
-    EXPECT_FALSE(fs::exists(folder.Path() / "two.docx"));
-    EXPECT_TRUE(fs::exists(folder.Path() / logName));
+    for (const auto& name : names) {
+        EXPECT_EQ(Read(folder.Path() / name), "kept") << name;
+    }
     EXPECT_TRUE(fs::exists(folder.Path() / "sub" / "inner.pdf"));
     EXPECT_EQ(DownloadHelper::Folder, folder.Path().string());
 }
