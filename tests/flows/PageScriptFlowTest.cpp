@@ -12,6 +12,7 @@
 #include "services/CryptoHelper.h"
 #include "services/UserDefaultsHelper.h"
 #include "tests/flows/PortalFlowFixture.h"
+#include "web/ActivityIndicator.h"
 #include "web/JsString.h"
 
 namespace {
@@ -248,6 +249,26 @@ TEST_F(PageScriptFlowTest, AVerificationPageWithAKeptModeRestoresTheValues) {
     Click(verify);
     EXPECT_TRUE(Evaluated(Texts::RestoreScriptPrefix + JsString::Literal("one") + Texts::RestoreScriptMiddle +
                           JsString::Literal("two") + Texts::RestoreScriptSuffix));
+}
+
+// A restore script that fails brings no page that would take the overlays away: the restore does.
+TEST_F(PageScriptFlowTest, AFailingRestoreHidesBothOverlays) {
+    Launch();
+    const std::string verify = AppDelegate::BaseUrl + Texts::PagePathC;
+    const std::string restore = Texts::RestoreScriptPrefix + JsString::Literal("one") +
+                                Texts::RestoreScriptMiddle + JsString::Literal("two") +
+                                Texts::RestoreScriptSuffix;
+    world.Web().Page(verify).Answer(Texts::StartModeScript, "Keep").Fail(restore);
+    UserDefaultsHelper::SaveString(Texts::ModeValueB, PushRegistrationManager::StartModeKey());
+    UserDefaultsHelper::SaveString(CryptoHelper::Encrypt("one", UserDefaultsHelper::DecryptionPassword()),
+                                   PushRegistrationManager::EncryptedValueKey());
+    UserDefaultsHelper::SaveString(CryptoHelper::Encrypt("two", UserDefaultsHelper::DecryptionPassword()),
+                                   PushRegistrationManager::SecondValueKey());
+    Click(verify);
+    EXPECT_TRUE(Evaluated(restore));
+    EXPECT_FALSE(HasEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue));
+    EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
+    EXPECT_EQ(Controls::ActivityIndicator::Current, nullptr) << "the activity overlay stayed up";
 }
 
 TEST_F(PageScriptFlowTest, ALoginPageStoresTheValuesAndRegistersTheDevice) {
