@@ -64,6 +64,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
         }
         if (!value) {
             if (i + 1 >= arguments.size()) {
+                // The desktop entry's "--open %u" leaves a bare --open when it starts the app without a link.
+                if (name == "--open") {
+                    break;
+                }
                 throw Refused(name + " needs a value");
             }
             value = arguments[++i];

@@ -43,6 +43,8 @@ TEST(CommandLineTest, HelpInBothSpellings) {
     EXPECT_TRUE(Parse({"-h"}).Help());
     EXPECT_TRUE(Parse({"--open", "tessrin://open/x", "--help"}).Help());
     EXPECT_TRUE(Parse({}).Link().empty());
+    // The desktop entry's "--open %u" started without a link.
+    EXPECT_TRUE(Parse({"--backend=desktop", "--open"}).Link().empty());
 }
 
 TEST(CommandLineTest, RefusesWhatItDoesNotKnowOrCannotUse) {
@@ -51,7 +53,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowOrCannotUse) {
         std::string said;
     } cases[] = {
         {{"--bogus"}, "unknown argument \"--bogus\""},
-        {{"--open"}, "--open needs a value"},
+        {{"--notify"}, "--notify needs a value"},
         {{"stray"}, "unknown argument \"stray\""},
         {{"--help=yes"}, "--help takes no value"},
         {{"--run-for", "soon"}, "--run-for needs a whole number"},
