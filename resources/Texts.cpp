@@ -56,23 +56,24 @@ void CheckPattern(const std::string& name, const std::string& pattern) {
     }
 }
 
-// The tables are JSON arrays of objects; the pattern table's patterns must compile.
+// The barcode tables are JSON arrays, read in document order; in the pattern table the first member of
+// each row is the pattern.
 void CheckTable(const std::string& name, const std::string& value) {
-    nlohmann::json table;
+    nlohmann::ordered_json table;
     try {
-        table = Platform::BoundedJson::Parse(value);
-    } catch (const std::exception& error) {
+        table = nlohmann::ordered_json::parse(value);
+    } catch (const nlohmann::json::exception& error) {
         throw Refused(name, "is not JSON: " + Platform::BoundedJson::Reason(error));
     }
     if (!table.is_array()) {
         throw Refused(name, "is not a JSON array");
     }
+    if (name != "PatternTableJson") {
+        return;
+    }
     for (const auto& row : table) {
-        if (!row.is_object()) {
-            throw Refused(name, "has a row that is not a JSON object");
-        }
-        if (const auto pattern = row.find("pattern"); pattern != row.end() && pattern->is_string()) {
-            CheckPattern(name, pattern->get<std::string>());
+        if (row.is_object() && !row.empty() && row.begin()->is_string()) {
+            CheckPattern(name, row.begin()->get<std::string>());
         }
     }
 }
