@@ -10,19 +10,34 @@
 #include "resources/Texts.h"
 #include "services/ApiService.h"
 #include "services/AppSettings.h"
+#include "services/CryptoHelper.h"
 #include "services/PushRegistration.h"
 #include "services/UpdateCheck.h"
+#include "services/UserDefaultsHelper.h"
 
 namespace Tessrin::IOS {
 namespace {
 
-// An absent text removes the entry rather than storing an empty one.
-void StoreOrRemove(const std::string& key, const std::optional<std::string>& value) {
-    if (value) {
-        PushRegistrationManager::Defaults().SetString(key, *value);
+// The user pair is as secret as the page values it comes from, so it is stored encrypted the same way.
+// An absent text removes the entry rather than storing an empty one; an empty text has nothing to hide.
+void StoreEncryptedOrRemove(const std::string& key, const std::optional<std::string>& value) {
+    auto& defaults = PushRegistrationManager::Defaults();
+    if (!value) {
+        defaults.RemoveObject(key);
+    } else if (value->empty()) {
+        defaults.SetString(key, "");
     } else {
-        PushRegistrationManager::Defaults().RemoveObject(key);
+        defaults.SetString(key, CryptoHelper::Encrypt(*value, UserDefaultsHelper::DecryptionPassword()));
     }
+}
+
+// A value stored in clear by an earlier version reads as it is: it is not in the encrypted form.
+std::optional<std::string> LoadDecrypted(const std::string& key) {
+    const auto stored = PushRegistrationManager::Defaults().StringForKey(key);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return CryptoHelper::Decrypt(*stored, UserDefaultsHelper::DecryptionPassword());
 }
 
 }  // namespace
@@ -138,8 +153,8 @@ RegistrationPair PushRegistrationManager::LoadPrimaryPair() {
 void PushRegistrationManager::SaveUserPairAndRegister(const std::optional<RegistrationPair>& pair) {
     if (pair) {
         try {
-            StoreOrRemove(Texts::UserPairKey1, pair->First);
-            StoreOrRemove(Texts::UserPairKey2, pair->Second);
+            StoreEncryptedOrRemove(Texts::UserPairKey1, pair->First);
+            StoreEncryptedOrRemove(Texts::UserPairKey2, pair->Second);
             Defaults().Synchronize();
         } catch (...) {
             // Swallowed: the registration below still goes out.
@@ -149,11 +164,11 @@ void PushRegistrationManager::SaveUserPairAndRegister(const std::optional<Regist
 }
 
 RegistrationPair PushRegistrationManager::LoadUserPair() {
-    const auto userValue = Defaults().StringForKey(Texts::UserPairKey1);
+    const auto userValue = LoadDecrypted(Texts::UserPairKey1);
     if (!userValue) {
         return {};
     }
-    return {Platform::TextUtil::ToLowerAscii(*userValue), Defaults().StringForKey(Texts::UserPairKey2)};
+    return {Platform::TextUtil::ToLowerAscii(*userValue), LoadDecrypted(Texts::UserPairKey2)};
 }
 
 std::string PushRegistrationManager::GetDeviceIdentifier() {

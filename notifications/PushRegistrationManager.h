@@ -48,9 +48,11 @@ public:
     static void SendPairOnBackground(const std::string& first, const std::string& second);
     static void SavePrimaryPair(const std::string& first, const std::string& second);
     static RegistrationPair LoadPrimaryPair();
-    // Stores the pair when there is one, then registers the device in every case.
+    // Stores the pair when there is one, encrypted as the page values are, then registers the device
+    // in every case.
     void SaveUserPairAndRegister(const std::optional<RegistrationPair>& pair);
-    // The user value lower-cased; both texts absent when no user value is stored.
+    // Decrypted, the user value lower-cased; both texts absent when no user value is stored. Values
+    // stored in clear by earlier versions read as they are.
     static RegistrationPair LoadUserPair();
     static std::string GetDeviceIdentifier();
     // Registrations whose worker has finished, counted on the main loop.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -16,8 +17,16 @@ struct Texts {
 #include "resources/texts/Web.def"
 #undef TEXT
 
-    // Throws Platform::Error naming the first unknown name or non-text value.
+    // Longer values are refused: no configured text comes near them.
+    static constexpr std::size_t kMaxTextLength = 64 * 1024;
+    static constexpr std::size_t kMaxFileLength = 1024 * 1024;
+
+    // Throws Platform::Error naming the first unknown name, non-text value or value that cannot work
+    // (an empty or non-http base URL, a pattern that does not compile, a table that is not a JSON array,
+    // a value over kMaxTextLength); then nothing is applied.
     static void ApplyOverrides(const nlohmann::json& overrides);
+    // Throws Platform::Error naming the file and what is wrong with it or with which text.
+    static void LoadOverridesFromFile(const std::string& path);
     // Reads the file named by TESSRIN_TEXTS, when set.
     static void LoadOverridesFromEnvironment();
 };

@@ -55,6 +55,11 @@ std::optional<nlohmann::json> ReadSettingsFile() {
     const std::string path = AppSecrets::SettingsFilePath();
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
+        // The default file may be absent; a file the user named should be there.
+        if (const char* named = std::getenv("TESSRIN_SETTINGS"); named != nullptr && *named != '\0') {
+            ReportOnce("The settings file " + path +
+                       " named by TESSRIN_SETTINGS does not exist; no secrets are read from a file");
+        }
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
@@ -126,6 +131,10 @@ std::optional<std::string> AppSecrets::Find(const std::string& name) {
         return std::string(value);
     }
     return FromFile(name);
+}
+
+void AppSecrets::CheckSettingsFile() {
+    ReadSettingsFile();
 }
 
 std::string AppSecrets::Get(const std::string& name) {

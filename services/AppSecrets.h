@@ -25,6 +25,10 @@ public:
     static std::string Get(const std::string& name);
     static std::optional<std::string> Find(const std::string& name);
 
+    // Reads the settings file once so that a problem with it (also: TESSRIN_SETTINGS names a file that
+    // does not exist) is reported at start rather than at the first use of a secret.
+    static void CheckSettingsFile();
+
     // For tests: a value that wins over the environment and the file.
     static void Override(const std::string& name, std::string value);
 

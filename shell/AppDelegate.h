@@ -72,8 +72,12 @@ public:
     void WillTerminate(Platform::Application& application) override;
 
     static void ShowNotificationAlert(const nlohmann::json* payload, bool silent);
-    // DeepLinkUrlFormat filled with the base URL and the link's path and query.
+    // DeepLinkUrlFormat filled with the base URL and the link's path and query. Throws Platform::Error
+    // for a link CheckLink refuses and for a result whose scheme, host or port are not the base URL's.
     static std::string RebuildLink(const std::string& link);
+    // Throws Platform::Error, without repeating the link, when it is not an absolute URI or its path
+    // is not absolute.
+    static void CheckLink(const std::string& link);
     // True for the hosts of the portal's environments, whose links the app opens itself.
     static bool IsPortalHost(const std::string& host);
 };

@@ -38,15 +38,37 @@ void StorePending(const std::string& rebuilt) {
     AppDelegate::LinkPending = true;
 }
 
+// The query may carry values meant for the portal only: the event names the page without it.
 void LogLinkOpened(const std::string& rebuilt) {
-    AnalyticsManager::Instance().LogEvent(Texts::LinkOpenedEvent, rebuilt);
+    AnalyticsManager::Instance().LogEvent(Texts::LinkOpenedEvent,
+                                          rebuilt.substr(0, rebuilt.find_first_of("?#")));
+}
+
+bool SameOrigin(const Platform::Uri& a, const Platform::Uri& b) {
+    using Platform::TextUtil::ToLowerAscii;
+    return ToLowerAscii(a.Scheme()) == ToLowerAscii(b.Scheme()) &&
+           ToLowerAscii(a.Host()) == ToLowerAscii(b.Host()) && a.Port() == b.Port();
 }
 
 }  // namespace
 
-std::string AppDelegate::RebuildLink(const std::string& link) {
+void AppDelegate::CheckLink(const std::string& link) {
     const Platform::Uri uri(link);
-    return FillFormat(Texts::DeepLinkUrlFormat, BaseUrl, uri.PathAndQuery());
+    // An opaque link ("tessrin:@other.example/x") has a path that would run on into the base URL's
+    // authority once rebuilt.
+    if (!uri.AbsolutePath().starts_with('/')) {
+        throw Platform::Error("the link's path is not absolute", "UriFormatException");
+    }
+}
+
+std::string AppDelegate::RebuildLink(const std::string& link) {
+    CheckLink(link);
+    const std::string rebuilt =
+        FillFormat(Texts::DeepLinkUrlFormat, BaseUrl, Platform::Uri(link).PathAndQuery());
+    if (!SameOrigin(Platform::Uri(rebuilt), Platform::Uri(BaseUrl))) {
+        throw Platform::Error("the rebuilt link does not lead to the portal", "UriFormatException");
+    }
+    return rebuilt;
 }
 
 bool AppDelegate::IsPortalHost(const std::string& host) {

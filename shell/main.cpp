@@ -1,24 +1,27 @@
 // Chooses the platform backend and starts the application on it.
+#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
+#include "platform/foundation/TextUtil.h"
+#include "platform/foundation/Uri.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/Application.h"
 #include "resources/Texts.h"
+#include "services/AppSecrets.h"
 #include "shell/AppDelegate.h"
+#include "shell/CommandLine.h"
+#include "shell/NotificationPayload.h"
 #include "shell/Program.h"
 #include "web/TessrinWkController.h"
 
@@ -30,11 +33,11 @@
 
 namespace {
 
-std::string BackendArgument(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--backend=", 10) == 0) {
-            return argv[i] + 10;
-        }
+using Tessrin::IOS::CommandLine;
+
+std::string BackendArgument(const CommandLine& commandLine) {
+    if (const std::string backend = commandLine.Value("--backend"); !backend.empty()) {
+        return backend;
     }
 #if TESSRIN_HAS_DESKTOP
     if (Platform::Desktop::DesktopBackend::DisplayAvailable()) {
@@ -44,86 +47,79 @@ std::string BackendArgument(int argc, char** argv) {
     return "sim";
 }
 
-// The value of "--name VALUE" or "--name=VALUE"; empty when absent. The program name comes first.
-std::string OptionValue(const std::vector<std::string>& arguments, const std::string& name) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == name && i + 1 < arguments.size()) {
-            return arguments[i + 1];
-        }
-        if (argument.rfind(name + "=", 0) == 0) {
-            return argument.substr(name.size() + 1);
-        }
-    }
-    return "";
-}
-
-std::string OptionValue(int argc, char** argv, const std::string& name) {
-    return OptionValue(std::vector<std::string>(argv, argv + argc), name);
-}
-
-// A link or a notification handed to the application: by its own command line after the launch, or
-// by a later invocation's, which the running instance receives.
-struct Delivery {
-    std::string link;
-    std::string payloadFile;
-
-    explicit Delivery(const std::vector<std::string>& arguments)
-        : link(OptionValue(arguments, "--open")), payloadFile(OptionValue(arguments, "--notify")) {}
-    bool Empty() const { return link.empty() && payloadFile.empty(); }
-};
-
-std::string ReadPayload(const std::string& file, const std::string& workingFolder) {
+std::filesystem::path InFolder(const std::string& file, const std::string& workingFolder) {
     std::filesystem::path path(file);
     if (path.is_relative() && !workingFolder.empty()) {
         path = std::filesystem::path(workingFolder) / path;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw Platform::Error("cannot read the notification payload " + path.string());
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return path;
 }
 
-// Delivers on the main thread; a link or payload that cannot be used is reported, never raised.
-// Returns the exit status for the sender: 0 delivered, 2 refused.
-int Deliver(const Delivery& delivery, const std::string& workingFolder,
+// The refusal line of a link or payload that cannot be used, for the sender's error output.
+std::string Refusal(const std::string& what, const std::exception& error) {
+    return "TessrinApp: " + what + ": " + error.what();
+}
+
+// The link and payload of a command line, checked as far as the sender can without the running app:
+// the link is an absolute URI with an absolute path, the payload file a JSON object within the size of
+// a notification. Returns the refusal; the link itself is never repeated, as it may carry values meant
+// for the portal only.
+std::optional<std::string> RefusedDelivery(const CommandLine& commandLine) {
+    if (!commandLine.Link().empty()) {
+        try {
+            Tessrin::IOS::AppDelegate::CheckLink(commandLine.Link());
+        } catch (const std::exception& error) {
+            return Refusal("the link was not opened", error);
+        }
+    }
+    if (!commandLine.PayloadFile().empty()) {
+        try {
+            Tessrin::IOS::NotificationPayload::Read(commandLine.PayloadFile());
+        } catch (const std::exception& error) {
+            return Refusal("the notification was not delivered", error);
+        }
+    }
+    return std::nullopt;
+}
+
+// Delivers on the main thread what a command line carries (the application's own, after its launch, or
+// a later invocation's); a link or payload that cannot be used is reported, never raised. Returns the
+// exit status for the sender: 0 delivered, 2 refused.
+int Deliver(const std::vector<std::string>& arguments, const std::string& workingFolder,
             const std::function<void(const std::string&)>& printError) {
     int status = 0;
     const auto refuse = [&](const std::string& what, const std::exception& error) {
-        // The link itself is not repeated: it may carry values meant for the portal only.
-        const std::string line = "TessrinApp: " + what + ": " + error.what();
+        const std::string line = Refusal(what, error);
         Platform::Console::WriteLine(line);
         printError(line);
         status = 2;
     };
-    if (!delivery.link.empty()) {
+    CommandLine commandLine;
+    try {
+        commandLine = CommandLine::Parse(arguments);
+    } catch (const std::exception& error) {
+        refuse("the command line was refused", error);
+        return status;
+    }
+    if (const std::string link = commandLine.Link(); !link.empty()) {
         try {
-            Platform::Application::Shared().DeliverUrl(delivery.link);
+            Tessrin::IOS::AppDelegate::CheckLink(link);
+            Platform::Application::Shared().DeliverUrl(link);
         } catch (const std::exception& error) {
             refuse("the link was not opened", error);
         }
     }
-    if (!delivery.payloadFile.empty()) {
+    if (const std::string file = commandLine.PayloadFile(); !file.empty()) {
         try {
-            Platform::PushService::Shared().DeliverRemoteNotificationText(
-                ReadPayload(delivery.payloadFile, workingFolder));
+            // The running app reads the file itself: it checks the size again before reading further.
+            const auto payload =
+                Tessrin::IOS::NotificationPayload::Read(InFolder(file, workingFolder).string());
+            Platform::PushService::Shared().DeliverRemoteNotification(payload);
         } catch (const std::exception& error) {
             refuse("the notification was not delivered", error);
         }
     }
     return status;
-}
-
-bool HasFlag(int argc, char** argv, const char* flag) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], flag) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 #if TESSRIN_HAS_DESKTOP
@@ -311,42 +307,58 @@ std::optional<int> ForwardToRunningInstance(std::unique_ptr<Platform::Desktop::G
     if (auto status = single->ForwardToRunningInstance(argc, argv)) {
         return status;
     }
-    single->SetHandler([](const std::vector<std::string>& arguments, const std::string& workingFolder,
-                          const std::function<void(const std::string&)>& printError) {
-        return Deliver(Delivery(arguments), workingFolder, printError);
-    });
+    single->SetHandler(&Deliver);
     return std::nullopt;
 }
 
-int RunDesktop(int argc, char** argv) {
+// A scheme the app does not open is refused before the app starts: the information dictionary that
+// lists the app's schemes is readable once the backend is installed.
+std::optional<std::string> RefusedScheme(const CommandLine& commandLine) {
+    if (commandLine.Link().empty()) {
+        return std::nullopt;
+    }
+    const std::string scheme = Platform::TextUtil::ToLowerAscii(Platform::Uri(commandLine.Link()).Scheme());
+    const auto schemes = Platform::Application::UrlSchemes();
+    if (scheme == "http" || scheme == "https" ||
+        std::find(schemes.begin(), schemes.end(), scheme) != schemes.end()) {
+        return std::nullopt;
+    }
+    return "TessrinApp: the link was not opened: the application does not open " + scheme + " links";
+}
+
+int RunDesktop(const CommandLine& commandLine, int argc, char** argv) {
     std::unique_ptr<Platform::Desktop::GtkSingleInstance> single;
     if (const auto status = ForwardToRunningInstance(single, argc, argv)) {
         return *status;
     }
     Platform::Desktop::DesktopBackend backend;
-    // The application's own link or notification follows its launch.
-    const Delivery own(std::vector<std::string>(argv, argv + argc));
-    if (!own.Empty()) {
-        backend.Loop().Post([own] { Deliver(own, "", [](const std::string&) {}); });
+    if (const auto refusal = RefusedScheme(commandLine)) {
+        std::cerr << *refusal << "\n";
+        return 2;
     }
-    const std::string screenshot = OptionValue(argc, argv, "--screenshot");
+    // The application's own link or notification follows its launch.
+    if (!commandLine.Link().empty() || !commandLine.PayloadFile().empty()) {
+        backend.Loop().Post([arguments = std::vector<std::string>(argv, argv + argc)] {
+            Deliver(arguments, "", [](const std::string&) {});
+        });
+    }
+    const std::string screenshot = commandLine.Value("--screenshot");
     std::unique_ptr<FirstPageWatch> watch;
-    if (!screenshot.empty() || HasFlag(argc, argv, "--exit-after-first-page")) {
-        const std::string seconds = OptionValue(argc, argv, "--first-page-timeout");
-        const auto timeout = std::chrono::seconds(seconds.empty() ? 60 : std::stoi(seconds));
+    if (!screenshot.empty() || commandLine.Has("--exit-after-first-page")) {
+        const auto timeout = std::chrono::seconds(commandLine.Number("--first-page-timeout").value_or(60));
         watch = std::make_unique<FirstPageWatch>(backend, screenshot, timeout);
     }
     std::unique_ptr<RunWatch> run;
-    if (const std::string seconds = OptionValue(argc, argv, "--run-for"); !seconds.empty()) {
+    if (const auto seconds = commandLine.Number("--run-for")) {
         run = std::make_unique<RunWatch>(
-            backend, std::chrono::seconds(std::stoi(seconds)),
-            RunWatch::Goal{OptionValue(argc, argv, "--until-url"), OptionValue(argc, argv, "--until-alert"),
-                           OptionValue(argc, argv, "--until-screenshot")});
+            backend, std::chrono::seconds(*seconds),
+            RunWatch::Goal{commandLine.Value("--until-url"), commandLine.Value("--until-alert"),
+                           commandLine.Value("--until-screenshot")});
     }
     std::unique_ptr<AlertAnswerer> answerer;
-    if (const std::string text = OptionValue(argc, argv, "--answer-alert"); !text.empty()) {
-        const std::string button = OptionValue(argc, argv, "--answer-button");
-        answerer = std::make_unique<AlertAnswerer>(backend, text, button.empty() ? 0 : std::stoll(button));
+    if (const std::string text = commandLine.Value("--answer-alert"); !text.empty()) {
+        answerer =
+            std::make_unique<AlertAnswerer>(backend, text, commandLine.Number("--answer-button").value_or(0));
     }
     const int result = Tessrin::IOS::Program::Main(argc, argv);
     if (run && run->ExitCode() != 0) {
@@ -395,21 +407,52 @@ int RunSimulation(int argc, char** argv) {
     return result;
 }
 
+// Configuration errors and what the command line hands over are refused before anything starts or is
+// sent. Returns the exit status of a refusal, printed on the error output.
+std::optional<int> RefusedAtStart(const CommandLine& commandLine) {
+    try {
+        Tessrin::IOS::Texts::LoadOverridesFromEnvironment();
+    } catch (const std::exception& error) {
+        std::cerr << "TessrinApp: " << error.what() << "\n";
+        return 2;
+    }
+    Tessrin::IOS::AppSecrets::CheckSettingsFile();
+    if (const auto refusal = RefusedDelivery(commandLine)) {
+        std::cerr << *refusal << "\n";
+        return 2;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine commandLine;
     try {
-        Tessrin::IOS::Texts::LoadOverridesFromEnvironment();
-        const std::string backend = BackendArgument(argc, argv);
+        commandLine = CommandLine::Parse(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "TessrinApp: " << error.what() << "\n\n" << CommandLine::Usage();
+        return 2;
+    }
+    if (commandLine.Help()) {
+        std::cout << CommandLine::Usage();
+        return 0;
+    }
+    try {
+        if (const auto refused = RefusedAtStart(commandLine)) {
+            return *refused;
+        }
+        const std::string backend = BackendArgument(commandLine);
         if (backend == "sim") {
             return RunSimulation(argc, argv);
         }
 #if TESSRIN_HAS_DESKTOP
         if (backend == "desktop") {
-            return RunDesktop(argc, argv);
+            return RunDesktop(commandLine, argc, argv);
         }
 #endif
-        std::cerr << "unknown backend: " << backend << " (use --backend=sim or --backend=desktop)\n";
+        std::cerr << "TessrinApp: unknown backend: " << backend
+                  << " (use --backend=sim or --backend=desktop)\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "TessrinApp: " << e.what() << "\n";

@@ -54,6 +54,14 @@ Platform::Task<void> SendLocation(const Platform::Location& location) {
                                          AppDelegate::BaseUrl);
 }
 
+// The launch overlay and the activity overlay, when no restore script will bring a page that hides them.
+void HideOverlaysAfterRestore() {
+    if (TessrinWkController::LaunchOverlay) {
+        TessrinWkController::LaunchOverlay->SetHidden(true);
+    }
+    TessrinWkController::SetIndicatorVisible(false, true);
+}
+
 }  // namespace
 
 Platform::Task<RegistrationPair> TessrinWkController::SavePageValuesAsync() {
@@ -91,13 +99,12 @@ Platform::Task<void> TessrinWkController::RestorePageValuesAsync(Platform::WebVi
             co_await webView.EvaluateJavaScript(script);
             AnalyticsManager::Instance().LogEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue);
         } else {
-            if (LaunchOverlay) {
-                LaunchOverlay->SetHidden(true);
-            }
-            SetIndicatorVisible(false, true);
+            HideOverlaysAfterRestore();
         }
     } catch (const std::exception& e) {
         AnalyticsManager::Instance().LogError(Texts::RestoreErrorPrefix + e.what());
+        // No restore script ran, so no page will come to take the overlays away.
+        HideOverlaysAfterRestore();
     }
 }
 

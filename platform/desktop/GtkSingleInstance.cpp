@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/core/Console.h"
 #include "platform/desktop/GlibMainLoop.h"
 
 namespace Platform::Desktop {
@@ -33,9 +32,14 @@ bool GtkSingleInstance::SessionBusAvailable() {
 std::optional<int> GtkSingleInstance::ForwardToRunningInstance(int argc, char** argv) {
     GError* error = nullptr;
     if (!g_application_register(application_, nullptr, &error)) {
-        Console::WriteLine(std::string("Running as a separate instance: ") + error->message);
+        // Most often a running instance that did not answer in time: a second full app beside it
+        // would only add to the load, and would not be the one the user sees.
+        g_printerr(
+            "TessrinApp: the session bus or the running TessrinApp did not answer (%s); nothing was "
+            "started or delivered\n",
+            error->message);
         g_error_free(error);
-        return std::nullopt;
+        return kNotAnswered;
     }
     if (!g_application_get_is_remote(application_)) {
         // Notifications sent through this process's application name this one.

@@ -31,8 +31,13 @@ public:
     // True when a session bus is named in the environment.
     static bool SessionBusAvailable();
 
+    // The exit status when the bus or the running instance did not answer.
+    static constexpr int kNotAnswered = 1;
+
     // When another instance runs: hands it this command line and returns its exit status. Otherwise
-    // this instance becomes the one that others reach, and the result is empty.
+    // this instance becomes the one that others reach, and the result is empty. When registering
+    // fails (the running instance too slow to answer), reports it on the error output and returns
+    // kNotAnswered: it never runs as a second instance.
     std::optional<int> ForwardToRunningInstance(int argc, char** argv);
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
 

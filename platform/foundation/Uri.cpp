@@ -23,9 +23,9 @@ struct CurlTextDeleter {
 };
 
 // An absent part (no query, no host) reads as the empty text.
-std::string GetPart(CURLU* handle, CURLUPart part) {
+std::string GetPart(CURLU* handle, CURLUPart part, unsigned int flags = 0) {
     char* raw = nullptr;
-    if (CurlLibrary::Get().UrlGet(handle, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
+    if (CurlLibrary::Get().UrlGet(handle, part, &raw, flags) != CURLUE_OK || raw == nullptr) {
         return {};
     }
     const std::unique_ptr<char, CurlTextDeleter> owned(raw);
@@ -92,6 +92,7 @@ void Uri::ParseHierarchical(const std::string& text) {
     }
     scheme_ = GetPart(handle.get(), CURLUPART_SCHEME);
     host_ = GetPart(handle.get(), CURLUPART_HOST);
+    port_ = GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     path_ = GetPart(handle.get(), CURLUPART_PATH);
     query_ = GetPart(handle.get(), CURLUPART_QUERY);
     fragment_ = GetPart(handle.get(), CURLUPART_FRAGMENT);

@@ -16,6 +16,9 @@ public:
     const std::string& Scheme() const { return scheme_; }
     // Empty for opaque URIs and file URIs without a host.
     const std::string& Host() const { return host_; }
+    // The port, or the scheme's default when the URI names none; empty for opaque URIs and schemes
+    // without a default.
+    const std::string& Port() const { return port_; }
     // The absolute path, without query and fragment, still percent-encoded.
     const std::string& AbsolutePath() const { return path_; }
     // Without the "?"; empty when there is none.
@@ -31,6 +34,7 @@ private:
     std::string original_;
     std::string scheme_;
     std::string host_;
+    std::string port_;
     std::string path_;
     std::string query_;
     std::string fragment_;

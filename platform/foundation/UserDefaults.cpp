@@ -16,6 +16,7 @@
 
 #include "platform/core/Backend.h"
 #include "platform/core/Console.h"
+#include "platform/foundation/BoundedJson.h"
 
 namespace Platform {
 
@@ -43,15 +44,8 @@ void UserDefaults::Load() {
 }
 
 std::optional<nlohmann::json> UserDefaults::ReadObject(std::istream& in) {
-    // Deeper input is refused while parsing: copying or printing it would recurse that deep.
-    const auto boundDepth = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxDepth) {
-            throw std::length_error("nested too deep");
-        }
-        return true;
-    };
     try {
-        auto parsed = nlohmann::json::parse(in, boundDepth);
+        auto parsed = BoundedJson::Parse(in);
         if (parsed.is_object()) {
             return parsed;
         }

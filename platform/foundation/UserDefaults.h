@@ -41,9 +41,6 @@ public:
 
     const std::string& FilePath() const { return filePath_; }
 
-    // Deeper JSON than this makes the file unreadable.
-    static constexpr int kMaxDepth = 128;
-
 private:
     // An unreadable file (not JSON, not an object, not UTF-8, too deep) is renamed aside with a time
     // stamp and reported on the console; temporary files of cut-short saves are removed.

@@ -1,6 +1,7 @@
 // The application itself on the desktop backend: the TessrinApp program against the local portal
 // program, each in its own process, as a user would run them.
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -247,7 +249,52 @@ TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindo
 
     ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
-    EXPECT_TRUE(Logged("/portal/app/linked?from=link"));
+    // The link event names the page without its query, which may carry values meant for the portal.
+    EXPECT_TRUE(Logged("/portal/app/linked"));
+    EXPECT_FALSE(Logged("from=link"));
+}
+
+// A running app too busy to answer must not lead to a second one: the sender says so and ends.
+TEST_F(AppSingleInstanceTest, ASecondInvocationThatGetsNoAnswerEndsWithoutStartingAnApp) {
+    std::ofstream(TextsFile()) << "{}";
+    StartBus();
+    const std::string address = busAddress.substr(busAddress.find('=') + 1);
+    GError* error = nullptr;
+    GDBusConnection* owner = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_NE(owner, nullptr) << error->message;
+    // The app's name is held by a connection that never answers a call, as a frozen app would.
+    g_dbus_connection_add_filter(
+        owner,
+        [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) -> GDBusMessage* {
+            if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                g_object_unref(message);
+                return nullptr;
+            }
+            return message;
+        },
+        nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        owner, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.tessrin.TessrinApp", 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr, &error);
+    ASSERT_NE(reply, nullptr) << error->message;
+    g_variant_unref(reply);
+
+    // The bus gives up on the silent owner after its own time-out (25 seconds).
+    std::vector<std::string> command{TESSRIN_APP_BINARY, "--backend=desktop", "--open",
+                                     "http://127.0.0.1/portal/app/linked"};
+    Child sender(command, AppEnvironment({busAddress}), (root / "sender-output.txt").string());
+    ASSERT_TRUE(sender.Started());
+    EXPECT_EQ(sender.Wait(std::chrono::seconds(70)), 1) << "the sender did not end by itself";
+    std::ifstream in(root / "sender-output.txt");
+    const std::string output((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(output.find("did not answer"), std::string::npos) << output;
+    g_dbus_connection_close_sync(owner, nullptr, nullptr);
+    g_object_unref(owner);
 }
 
 // A portal whose home and sign-in pages move on by themselves once the test says so: the home page (the
@@ -323,7 +370,7 @@ TEST_F(AppSingleInstanceTest, CustomSchemeLinkOpensInTheRunningWindowAfterTheNex
     StartApp({"--until-url", "/portal/app/stored"});
 
     ASSERT_EQ(Send({"--open", "tessrin://open/portal/app/stored?from=scheme"}), 0);
-    EXPECT_TRUE(WaitForLog(signIn.server.Url("/portal/app/stored?from=scheme"))) << "no link event";
+    EXPECT_TRUE(WaitForLog(signIn.server.Url("/portal/app/stored"))) << "no link event";
     EXPECT_FALSE(signIn.Served("/portal/app/stored")) << "the link was loaded before the sign-in";
 
     signIn.MoveOnTo(Tessrin::IOS::Texts::PagePathA);

@@ -101,7 +101,9 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyPortalEnvironmentIsRebuiltOnTheBa
         ASSERT_FALSE(Loads().empty());
         EXPECT_EQ(Loads().back(), expected) << link;
     }
-    EXPECT_EQ(Logged(Texts::LinkOpenedEvent), std::vector<std::string>(3, expected));
+    // The query may carry values meant for the portal only: the event names the page without it.
+    EXPECT_EQ(Logged(Texts::LinkOpenedEvent),
+              std::vector<std::string>(3, Texts::BaseUrlEnvironment0 + "/portal/documents/7"));
 }
 
 TEST_F(AppCallbacksFlowTest, ActivityThatIsNotBrowsingTheWebChangesNothing) {
@@ -124,7 +126,8 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkBeforeTheWebViewExistsIsKeptForTheStar
     EXPECT_EQ(AppDelegate::PendingUrl, Texts::BaseUrlEnvironment0 + "/inbox?id=3");
     EXPECT_TRUE(AppDelegate::LinkPending);
     EXPECT_EQ(Views::TessrinWkController::SharedWebView, nullptr);
-    EXPECT_EQ(Logged(Texts::LinkOpenedEvent), std::vector<std::string>{*AppDelegate::PendingUrl});
+    EXPECT_EQ(Logged(Texts::LinkOpenedEvent),
+              std::vector<std::string>{Texts::BaseUrlEnvironment0 + "/inbox"});
 }
 
 // A link to a site that is not the portal must not be shown in the portal's view as a portal page.
@@ -162,7 +165,50 @@ TEST_F(AppCallbacksFlowTest, CustomSchemeUrlIsStoredButNotLoaded) {
     EXPECT_EQ(AppDelegate::PendingUrl, expected);
     EXPECT_TRUE(AppDelegate::LinkPending);
     EXPECT_EQ(Loads().size(), loadsAtLaunch);
-    EXPECT_EQ(Logged(Texts::LinkOpenedEvent), std::vector<std::string>{expected});
+    EXPECT_EQ(Logged(Texts::LinkOpenedEvent),
+              std::vector<std::string>{Texts::BaseUrlEnvironment0 + "/messages/12"});
+}
+
+// An opaque link's path does not start with '/': rebuilt on the base URL it would run on into the
+// base URL's authority and name another host, or no URL at all.
+TEST_F(AppCallbacksFlowTest, CustomSchemeLinksWithoutAnAbsolutePathAreRefusedAndLogged) {
+    Launch();
+    const std::string links[] = {"tessrin:@evil.example/login", "tessrin:.evil.example/x",
+                                 "tessrin:javascript:alert(1)", "tessrin:evil.example/x?a=1"};
+    for (const auto& link : links) {
+        EXPECT_THROW(AppDelegate::CheckLink(link), Platform::Error) << link;
+        EXPECT_THROW(AppDelegate::RebuildLink(link), Platform::Error) << link;
+        EXPECT_TRUE(App().DeliverUrl(link)) << link;
+        EXPECT_EQ(AppDelegate::PendingUrl, "") << link;
+        EXPECT_FALSE(AppDelegate::LinkPending) << link;
+    }
+    EXPECT_TRUE(Logged(Texts::LinkOpenedEvent).empty());
+    EXPECT_EQ(Logged(Texts::ErrorEvent),
+              std::vector<std::string>(std::size(links), "the link's path is not absolute"));
+    EXPECT_NO_THROW(AppDelegate::CheckLink("tessrin:/portal/x"));
+    EXPECT_NO_THROW(AppDelegate::CheckLink("tessrin://open/portal/x?a=1"));
+}
+
+// Whatever the format makes of it, a rebuilt link keeps the base URL's scheme, host and port, read from
+// the parsed result.
+TEST_F(AppCallbacksFlowTest, ARebuiltLinkThatLeavesThePortalsOriginIsRefused) {
+    AppDelegate::BaseUrl = "http://127.0.0.1:1";
+    const struct {
+        const char* format;
+        bool kept;
+    } cases[] = {{"{0}{1}", true},
+                 {"{0}8080{1}", false},  // another port of the same host
+                 {"{0}@evil.example{1}", false},
+                 {"https://127.0.0.1:1{1}", false},
+                 {"HTTP://127.0.0.1:1{1}", true}};
+    for (const auto& c : cases) {
+        Texts::DeepLinkUrlFormat = c.format;
+        if (c.kept) {
+            EXPECT_NO_THROW(AppDelegate::RebuildLink("tessrin://open/portal/x")) << c.format;
+        } else {
+            EXPECT_THROW(AppDelegate::RebuildLink("tessrin://open/portal/x"), Platform::Error) << c.format;
+        }
+    }
 }
 
 TEST_F(AppCallbacksFlowTest, PlatformRefusesLinksOfSchemesTheAppDoesNotHandle) {

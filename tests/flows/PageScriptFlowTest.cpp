@@ -12,6 +12,7 @@
 #include "services/CryptoHelper.h"
 #include "services/UserDefaultsHelper.h"
 #include "tests/flows/PortalFlowFixture.h"
+#include "web/ActivityIndicator.h"
 #include "web/JsString.h"
 
 namespace {
@@ -236,18 +237,40 @@ TEST_F(PageScriptFlowTest, AVerificationPageThatRejectsTheStoredModeClearsAllFou
     EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
 }
 
-TEST_F(PageScriptFlowTest, AVerificationPageWithAKeptModeRestoresTheValues) {
-    Launch();
-    const std::string verify = AppDelegate::BaseUrl + Texts::PagePathC;
-    world.Web().Page(verify).Answer(Texts::StartModeScript, "Keep");
-    UserDefaultsHelper::SaveString(Texts::ModeValueB, PushRegistrationManager::StartModeKey());
-    UserDefaultsHelper::SaveString(CryptoHelper::Encrypt("one", UserDefaultsHelper::DecryptionPassword()),
-                                   PushRegistrationManager::EncryptedValueKey());
-    UserDefaultsHelper::SaveString(CryptoHelper::Encrypt("two", UserDefaultsHelper::DecryptionPassword()),
-                                   PushRegistrationManager::SecondValueKey());
+// A verification page that keeps the stored mode, with the values "one" and "two" stored encrypted.
+class VerificationPageTest : public PageScriptFlowTest {
+protected:
+    void SetUp() override {
+        PageScriptFlowTest::SetUp();
+        Launch();
+        verify = AppDelegate::BaseUrl + Texts::PagePathC;
+        world.Web().Page(verify).Answer(Texts::StartModeScript, "Keep");
+        UserDefaultsHelper::SaveString(Texts::ModeValueB, PushRegistrationManager::StartModeKey());
+        UserDefaultsHelper::SaveString(CryptoHelper::Encrypt("one", UserDefaultsHelper::DecryptionPassword()),
+                                       PushRegistrationManager::EncryptedValueKey());
+        UserDefaultsHelper::SaveString(CryptoHelper::Encrypt("two", UserDefaultsHelper::DecryptionPassword()),
+                                       PushRegistrationManager::SecondValueKey());
+    }
+
+    std::string verify;
+    const std::string restore = Texts::RestoreScriptPrefix + JsString::Literal("one") +
+                                Texts::RestoreScriptMiddle + JsString::Literal("two") +
+                                Texts::RestoreScriptSuffix;
+};
+
+TEST_F(VerificationPageTest, AVerificationPageWithAKeptModeRestoresTheValues) {
     Click(verify);
-    EXPECT_TRUE(Evaluated(Texts::RestoreScriptPrefix + JsString::Literal("one") + Texts::RestoreScriptMiddle +
-                          JsString::Literal("two") + Texts::RestoreScriptSuffix));
+    EXPECT_TRUE(Evaluated(restore));
+}
+
+// A restore script that fails brings no page that would take the overlays away: the restore does.
+TEST_F(VerificationPageTest, AFailingRestoreHidesBothOverlays) {
+    world.Web().Page(verify).Fail(restore);
+    Click(verify);
+    EXPECT_TRUE(Evaluated(restore));
+    EXPECT_FALSE(HasEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue));
+    EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
+    EXPECT_EQ(Controls::ActivityIndicator::Current, nullptr) << "the activity overlay stayed up";
 }
 
 TEST_F(PageScriptFlowTest, ALoginPageStoresTheValuesAndRegistersTheDevice) {

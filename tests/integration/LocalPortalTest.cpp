@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/foundation/BoundedJson.h"
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
 #include "services/ApiService.h"
@@ -216,6 +217,36 @@ TEST_F(LocalPortalTest, BackEndAcceptsOnlyTheIssuedTokenAndRecordsBodies) {
 
     EXPECT_EQ(client->Delete(LocalPortal::kRecordedPath)->status, 204);
     EXPECT_TRUE(Recorded().empty());
+}
+
+// Nesting from outside must not exhaust the portal's stack (its logs copy and print what they keep):
+// bodies nested deeper than the app's own bound are refused like any other bad body.
+TEST_F(LocalPortalTest, DeeplyNestedBodiesAreRefusedAndThePortalKeepsServing) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + "1" + std::string(depth, ']');
+    };
+    const std::string deep = nested(500000);
+    const struct {
+        std::string path;
+        std::string body;
+        int status;
+    } cases[] = {{Texts::TokenPath, deep, 200},
+                 {Texts::RegistrationPath, deep, 400},
+                 {Texts::PairPath, deep, 400},
+                 {"/location/upload", deep, 400},
+                 {Texts::PairPath, nested(Platform::BoundedJson::kMaxDepth - 1), 200}};
+    for (const auto& c : cases) {
+        const auto reply =
+            client->Post(c.path, Bearer(LocalPortal::kIssuedToken), c.body, Texts::ApiContentType);
+        ASSERT_TRUE(reply) << c.path << ": the portal stopped answering";
+        EXPECT_EQ(reply->status, c.status) << c.path;
+    }
+    for (const char* log :
+         {LocalPortal::kRecordedPath, LocalPortal::kRegistrationsPath, LocalPortal::kLocationsPath}) {
+        const auto reply = client->Get(log);
+        ASSERT_TRUE(reply) << log;
+        EXPECT_EQ(reply->status, 200) << log;
+    }
 }
 
 // The app's own back-end client against the portal: the token it gets opens the registration.

@@ -122,4 +122,23 @@ TEST_F(AppSecretsSourcesTest, ProblemsWithTheFileAreReportedOnceNamingIt) {
     Platform::Console::SetSink({});
 }
 
+// A settings file the user named should be there; the default one may be absent without a word.
+TEST_F(AppSecretsSourcesTest, ANamedSettingsFileThatDoesNotExistIsReportedAtTheStartCheck) {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&](const std::string& line) { console.push_back(line); });
+    AppSecrets::CheckSettingsFile();
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_NE(console[0].find(file_), std::string::npos) << console[0];
+    EXPECT_NE(console[0].find("does not exist"), std::string::npos) << console[0];
+
+    console.clear();
+    ::unsetenv("TESSRIN_SETTINGS");
+    ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    AppSecrets::CheckSettingsFile();
+    EXPECT_EQ(AppSecrets::SettingsFilePath(), folder_ + "/tessrin/settings.json");
+    EXPECT_TRUE(console.empty()) << console[0];
+    ::unsetenv("XDG_CONFIG_HOME");
+    Platform::Console::SetSink({});
+}
+
 }  // namespace

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/foundation/Base64.h"
-#include "platform/foundation/TextUtil.h"
+#include "tests/support/CryptoVectors.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -126,20 +124,6 @@ TEST(CryptoHelperTest, KnownVectors) {
 
 // Vectors made with the openssl command line (tests/data/crypto/make-vectors.sh): they fix the stored
 // format (salt, iteration count, key size, cipher, layout) that values already on devices are in.
-std::vector<std::vector<std::string>> ReadVectors(const std::string& name) {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "crypto" / name;
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << "missing " << path;
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.front() != '#') {
-            rows.push_back(Platform::TextUtil::Split(line, "\t"));
-        }
-    }
-    EXPECT_FALSE(rows.empty()) << path;
-    return rows;
-}
-
 std::string Hex(const CryptoHelper::Bytes& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
@@ -151,15 +135,15 @@ std::string Hex(const CryptoHelper::Bytes& bytes) {
 }
 
 TEST(CryptoHelperTest, MatchesVectorsMadeByAnIndependentTool) {
-    for (const auto& row : ReadVectors("derived-keys.tsv")) {
+    for (const auto& row : TestSupport::ReadCryptoVectors("derived-keys.tsv")) {
         ASSERT_EQ(row.size(), 2u);
         EXPECT_EQ(Hex(CryptoHelper::DeriveKey(row[0], 32)), row[1]) << row[0];
     }
-    for (const auto& row : ReadVectors("stored-values.tsv")) {
+    for (const auto& row : TestSupport::ReadCryptoVectors("stored-values.tsv")) {
         ASSERT_EQ(row.size(), 3u);
         EXPECT_EQ(CryptoHelper::Decrypt(row[1], row[0]), row[2]) << row[1];
     }
-    for (const auto& row : ReadVectors("sha512.tsv")) {
+    for (const auto& row : TestSupport::ReadCryptoVectors("sha512.tsv")) {
         ASSERT_EQ(row.size(), 2u);
         EXPECT_EQ(CryptoHelper::HashSha512(row[0]), row[1]) << row[0];
     }

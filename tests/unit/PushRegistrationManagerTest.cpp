@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/TextUtil.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
+#include "services/AppSecrets.h"
 #include "services/AppSettings.h"
+#include "services/CryptoHelper.h"
+#include "tests/support/CryptoVectors.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -37,6 +44,81 @@ TEST(PushRegistrationManagerTest, UserPairIsLowerCasedAndAbsentWithoutAUserValue
     const auto pair = PushRegistrationManager::LoadUserPair();
     EXPECT_EQ(pair.First, "mixed@example.org");
     EXPECT_EQ(pair.Second, "Kept");
+}
+
+// The user pair is a secret: on disk only in the encrypted form of the page values.
+class UserPairStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppSecrets::Override(AppSecrets::kDecryptionPassword, kPassword);
+        AppSettings::Environment = 9;  // no back end: the registration ends at once
+    }
+    void Save(const std::optional<std::string>& first, const std::optional<std::string>& second) {
+        PushRegistrationManager::Instance().SaveUserPairAndRegister(RegistrationPair{first, second});
+        world.RunUntilIdle();
+    }
+    std::string FileText() {
+        std::ifstream in(world.Defaults().FilePath());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static constexpr const char* kPassword = "correct-horse";
+    Platform::Sim::SimWorld world;
+};
+
+TEST_F(UserPairStorageTest, IsStoredEncryptedAndReadsBackAfterARestart) {
+    Save("Anna.Meier@Example.ORG", "Wohnort: Zürich");
+    world.ReloadDefaults();
+    EXPECT_EQ(FileText().find("Meier"), std::string::npos) << FileText();
+    EXPECT_EQ(FileText().find("Wohnort"), std::string::npos) << FileText();
+    const auto stored = world.Defaults().StringForKey(Texts::UserPairKey1);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(CryptoHelper::Decrypt(*stored, kPassword), "Anna.Meier@Example.ORG");
+    const auto pair = PushRegistrationManager::LoadUserPair();
+    EXPECT_EQ(pair.First, "anna.meier@example.org");
+    EXPECT_EQ(pair.Second, "Wohnort: Zürich");
+}
+
+// Stored by the openssl command line (tests/data/crypto/make-vectors.sh): the format values already
+// on devices are in.
+TEST_F(UserPairStorageTest, ReadsAPairEncryptedByAnIndependentTool) {
+    for (const auto& row : TestSupport::ReadCryptoVectors("user-pair.tsv")) {
+        ASSERT_EQ(row.size(), 5u);
+        ASSERT_EQ(row[0], kPassword);
+        world.Defaults().SetString(Texts::UserPairKey1, row[1]);
+        world.Defaults().SetString(Texts::UserPairKey2, row[2]);
+        const auto pair = PushRegistrationManager::LoadUserPair();
+        EXPECT_EQ(pair.First, Platform::TextUtil::ToLowerAscii(row[3]));
+        EXPECT_EQ(pair.Second, row[4]);
+    }
+}
+
+// Earlier versions wrote the pair in clear: it still reads, and the next save encrypts it.
+TEST_F(UserPairStorageTest, AClearPairFromAnEarlierVersionReadsAndIsEncryptedOnTheNextSave) {
+    world.Defaults().SetString(Texts::UserPairKey1, "Old.User@Example.ORG");
+    world.Defaults().SetString(Texts::UserPairKey2, "old second");
+    world.Defaults().Synchronize();
+    world.ReloadDefaults();
+    const auto pair = PushRegistrationManager::LoadUserPair();
+    EXPECT_EQ(pair.First, "old.user@example.org");
+    EXPECT_EQ(pair.Second, "old second");
+
+    Save("Old.User@Example.ORG", "old second");
+    world.ReloadDefaults();
+    EXPECT_EQ(FileText().find("Old.User"), std::string::npos) << FileText();
+    EXPECT_EQ(FileText().find("old second"), std::string::npos) << FileText();
+    EXPECT_EQ(PushRegistrationManager::LoadUserPair().Second, "old second");
+}
+
+// An absent value removes its entry; an empty text in its place would read as a value.
+TEST_F(UserPairStorageTest, AnAbsentSecondValueRemovesItsEntry) {
+    Save("first", "second");
+    ASSERT_TRUE(world.Defaults().HasPersistentValue(Texts::UserPairKey2));
+    Save("first", std::nullopt);
+    world.ReloadDefaults();
+    EXPECT_FALSE(world.Defaults().HasPersistentValue(Texts::UserPairKey2));
+    EXPECT_EQ(PushRegistrationManager::LoadUserPair().Second, std::nullopt);
+    EXPECT_EQ(PushRegistrationManager::LoadUserPair().First, "first");
 }
 
 TEST(PushRegistrationManagerTest, PairsPersistAcrossARestart) {

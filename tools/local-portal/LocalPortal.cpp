@@ -1,7 +1,10 @@
 #include "tools/local-portal/LocalPortal.h"
 
 #include <cstdio>
+#include <optional>
 #include <thread>
+
+#include "platform/foundation/BoundedJson.h"
 
 #include "tools/local-portal/PortalAppPage.h"
 #include "tools/local-portal/PortalDocuments.h"
@@ -11,6 +14,16 @@
 
 namespace Tessrin::Tools {
 namespace {
+
+// A body from outside is read with the app's own bound on nesting: the logs copy and print it, once
+// per level.
+std::optional<nlohmann::json> ReadBody(const std::string& body) {
+    try {
+        return Platform::BoundedJson::Parse(body);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 std::string OriginOf(const std::string& url) {
     const auto hostStart = url.find("://");
@@ -173,14 +186,13 @@ bool LocalPortal::ServeBackEnd(const httplib::Request& request, httplib::Respons
     if (path == PathOfText("RegistrationPath") || path == PathOfText("PairPath")) {
         if (!Authorised(request)) {
             Json(response, 401, {{"error", "missing or wrong token"}});
-        } else if (!nlohmann::json::accept(request.body)) {
-            Json(response, 400, {{"error", "the body is not JSON"}});
+        } else if (const auto body = ReadBody(request.body); !body) {
+            Json(response, 400, {{"error", "the body is not JSON or is nested too deep"}});
         } else {
             const auto kind = path == PathOfText("RegistrationPath") ? RegistrationLog::Kind::Registration
                                                                      : RegistrationLog::Kind::Pair;
-            const auto body = nlohmann::json::parse(request.body);
-            registrations_.Add(kind, body);
-            std::puts(RegistrationLog::Describe(kind, body).c_str());
+            registrations_.Add(kind, *body);
+            std::puts(RegistrationLog::Describe(kind, *body).c_str());
             std::fflush(stdout);
             Json(response, 200, {{"status", "registered"}, {"path", path}});
         }
@@ -189,10 +201,10 @@ bool LocalPortal::ServeBackEnd(const httplib::Request& request, httplib::Respons
     if (path == PathOfText("LocationUploadUrl1")) {
         if (!Authorised(request)) {
             Json(response, 401, {{"error", "missing or wrong token"}});
-        } else if (!nlohmann::json::accept(request.body)) {
-            Json(response, 400, {{"error", "the body is not JSON"}});
+        } else if (const auto body = ReadBody(request.body); !body) {
+            Json(response, 400, {{"error", "the body is not JSON or is nested too deep"}});
         } else {
-            locations_.Add(nlohmann::json::parse(request.body));
+            locations_.Add(*body);
             Json(response, 200, {{"status", "stored"}});
         }
         return true;

@@ -2,7 +2,7 @@
 # Makes the known-answer vectors for the stored-value format with the openssl command line, independently
 # of the application's code: PBKDF2 (HMAC-SHA-1, salt "Tessrin!", 300 iterations, 32-byte key), then
 # AES-256-CBC with PKCS#7 padding under a fixed IV; stored form is Base64(ciphertext) ";" Base64(IV).
-# Run from this folder; it rewrites the three .tsv files (tab-separated, '#' starts a comment line).
+# Run from this folder; it rewrites the .tsv files (tab-separated, '#' starts a comment line).
 set -euo pipefail
 salt_hex=5465737372696e21 # "Tessrin!"
 iterations=300
@@ -32,6 +32,20 @@ correct-horse	f0e1d2c3b4a5968778695a4b3c2d1e0f	exactly sixteen!
 Grüße 𝄞 ünïcode	0123456789abcdeffedcba9876543210	Grüße aus Tessrin, 42 €
 ROWS
 } >stored-values.tsv
+
+{
+  echo "# password<TAB>stored first<TAB>stored second<TAB>first<TAB>second: a stored user pair, made by make-vectors.sh"
+  password="correct-horse"
+  key=$(derive "$password")
+  stored() {
+    printf '%s;%s' "$(printf '%s' "$2" | openssl enc -aes-256-cbc -K "$key" -iv "$1" -nosalt | base64 -w0)" \
+      "$(printf '%s' "$1" | xxd -r -p | base64 -w0)"
+  }
+  first="Anna.Meier@Example.ORG"
+  second="Wohnort: Zürich"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$password" "$(stored 00112233445566778899aabbccddeeff "$first")" \
+    "$(stored ffeeddccbbaa99887766554433221100 "$second")" "$first" "$second"
+} >user-pair.tsv
 
 {
   echo "# text<TAB>Base64 of its SHA-512 digest, made by make-vectors.sh"

@@ -1,0 +1,103 @@
+// The TessrinApp program's answers to its command line and configuration, as a caller sees them: the
+// exit status and what it printed. A refusal comes before the app starts, so the program ends by itself.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/AppRunFixture.h"
+
+namespace {
+
+using E2E::Child;
+
+class CommandLineE2ETest : public E2E::AppRunFixture {
+protected:
+    void SetUp() override {
+        AppRunFixture::SetUp();
+        if (!IsSkipped()) {
+            std::ofstream(TextsFile()) << "{}";
+        }
+    }
+
+    // The exit status, or -1 when the program did not end by itself in time (it had started the app).
+    int Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> command{TESSRIN_APP_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Child app(command, AppEnvironment(environment), (root / "output.txt").string());
+        EXPECT_TRUE(app.Started());
+        const int status = app.Wait(std::chrono::seconds(30));
+        std::ifstream in(root / "output.txt");
+        output = std::string(std::istreambuf_iterator<char>(in), {});
+        return status;
+    }
+
+    std::string File(const std::string& name, const std::string& content) {
+        const auto path = (root / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    std::string output;
+};
+
+TEST_F(CommandLineE2ETest, HelpPrintsTheUsageAndAnUnknownArgumentIsRefusedWithIt) {
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(output.find("Usage: TessrinApp"), std::string::npos) << output;
+    EXPECT_NE(output.find("TESSRIN_TEXTS"), std::string::npos) << output;
+
+    EXPECT_EQ(Run({"--backend=desktop", "--bogus"}), 2);
+    EXPECT_NE(output.find("unknown argument \"--bogus\""), std::string::npos) << output;
+    EXPECT_NE(output.find("Usage: TessrinApp"), std::string::npos) << output;
+}
+
+// With no app running, a link or payload that cannot be used is refused, and no app starts.
+TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppStarts) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{"--open", "garbage"}, "the link was not opened: not an absolute URI"},
+        {{"--open", "tessrin:@evil.example/login"},
+         "the link was not opened: the link's path is not absolute"},
+        {{"--open", "ftp://127.0.0.1/portal/x"}, "the application does not open ftp links"},
+        {{"--notify", (root / "missing.json").string()}, "cannot be read"},
+        {{"--notify", File("big.json", R"({"aps": {"alert": ")" + std::string(10 << 20, 'x') + "\"}}")},
+         "is larger than 4096 bytes"},
+        {{"--notify", File("overflow.json", R"({"aps": {"alert": "x", "badge": 1e400}})")},
+         "number overflow parsing '1e400'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"--backend=desktop"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(Run(arguments), 2) << c.arguments[1];
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("evil.example"), std::string::npos) << "the link is repeated: " << output;
+    }
+}
+
+TEST_F(CommandLineE2ETest, ATextsFileThatCannotWorkIsRefusedNamingTheFileAndTheText) {
+    File("texts.json", R"({"BaseUrlEnvironment0": ""})");
+    EXPECT_EQ(Run({"--backend=desktop"}), 2);
+    EXPECT_NE(output.find(TextsFile() + " (TESSRIN_TEXTS): configured text BaseUrlEnvironment0 is empty"),
+              std::string::npos)
+        << output;
+
+    File("texts.json", R"({"AlertOkTitle": )");
+    EXPECT_EQ(Run({"--backend=sim"}), 2);
+    EXPECT_NE(output.find(TextsFile() + " (TESSRIN_TEXTS): not valid JSON"), std::string::npos) << output;
+}
+
+// A settings file that was named but is not there is reported; the app still starts.
+TEST_F(CommandLineE2ETest, ANamedSettingsFileThatDoesNotExistIsReported) {
+    const std::string missing = (root / "no-settings.json").string();
+    EXPECT_EQ(Run({"--backend=sim"}, {"TESSRIN_SETTINGS=" + missing}), 0);
+    EXPECT_NE(output.find("The settings file " + missing + " named by TESSRIN_SETTINGS does not exist"),
+              std::string::npos)
+        << output;
+}
+
+}  // namespace
