@@ -239,6 +239,31 @@ private:
     Process process_;
 };
 
+// A desktop session has a message bus; without one, each start would launch a bus and accessibility
+// services of its own that outlive it. The bench runs one for both sides when none is given.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& folder) {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+            return;
+        }
+        const std::string socket = (folder / "session-bus").string();
+        process_.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                  "--address=unix:path=" + socket},
+                         std::vector<std::string>{});
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(socket) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    }
+
+    pid_t Pid() const { return process_ ? process_->Pid() : -1; }
+
+private:
+    std::optional<Process> process_;
+};
+
 // The process and its descendants, from the children lists of their threads in /proc (cheap enough
 // to read many times a second, unlike a walk over every process of the machine).
 std::vector<pid_t> ProcessTree(pid_t root) {
@@ -377,21 +402,30 @@ double ChildrenCpuSeconds() {
 
 // The bench is the subreaper of everything its starts leave behind (web and network processes end a
 // moment after their program), so their CPU time counts once they are reaped. The portal stays.
-void ReapStrays(pid_t keep) {
+// Accessibility services the bus starts on a first request; on a desktop they run already, so they
+// stay for the whole run instead of counting as a start's own processes.
+bool IsSessionService(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.starts_with("at-spi") || name.starts_with("dbus-daemon");
+}
+
+// The portal and the session bus stay, with whatever they started.
+void ReapStrays(const std::vector<pid_t>& keep) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     for (;;) {
-        while (true) {
-            const pid_t reaped = ::waitpid(-1, nullptr, WNOHANG);
-            if (reaped <= 0) {
-                break;
-            }
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
         std::vector<pid_t> strays = ProcessTree(::getpid());
-        std::erase_if(strays, [keep](pid_t pid) { return pid == ::getpid() || pid == keep; });
-        // The portal's own children, if any, are not strays.
-        const auto portal = ProcessTree(keep);
-        std::erase_if(
-            strays, [&](pid_t pid) { return std::find(portal.begin(), portal.end(), pid) != portal.end(); });
+        std::erase(strays, ::getpid());
+        std::vector<pid_t> services = keep;
+        std::copy_if(strays.begin(), strays.end(), std::back_inserter(services), IsSessionService);
+        for (const pid_t service : services) {
+            for (const pid_t pid : ProcessTree(service)) {
+                std::erase(strays, pid);
+            }
+        }
         if (strays.empty()) {
             return;
         }
@@ -411,11 +445,11 @@ enum class Measure { Time, Memory };
 // One start of a program, in the user folders under folder (empty on a cold start).
 std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const std::string& marker,
                               std::vector<std::string> environment, const fs::path& folder, Measure measure,
-                              pid_t portal) {
+                              const std::vector<pid_t>& services) {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
         environment.push_back(std::string(name) + "=" + (folder / name).string());
     }
-    ReapStrays(portal);
+    ReapStrays(services);
     const double cpuBefore = ChildrenCpuSeconds();
     const auto start = Clock::now();
     Process process(arguments, environment);
@@ -441,7 +475,7 @@ std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const s
     if (memory) {
         std::tie(launch.peakMb, launch.processPeakMb) = memory->PeaksMb();
     }
-    ReapStrays(portal);
+    ReapStrays(services);
     launch.cpu = ChildrenCpuSeconds() - cpuBefore;
     return launch;
 }
@@ -525,7 +559,7 @@ struct Side {
 struct Pairing {
     Side app;
     Side reference;
-    pid_t portal = -1;
+    std::vector<pid_t> services;
 };
 
 struct Starts {
@@ -537,7 +571,7 @@ Starts RunBoth(const Pairing& pairing, const fs::path& appFolder, const fs::path
                bool appFirst, Measure measure) {
     const auto run = [&](const Side& side, const fs::path& folder) {
         return RunOnce(side.arguments, side.finishedMarker, side.environment, folder, measure,
-                       pairing.portal);
+                       pairing.services);
     };
     Starts starts;
     if (appFirst) {
@@ -617,6 +651,7 @@ bool RunPreferencesPair(const Pairing& pairing, const fs::path& folder, bool app
 
 int RunPairs(int pairs) {
     const TempFolder folder;
+    SessionBus bus(folder.Path());
     Portal portal(folder.Path());
     if (!portal.WaitUntilReady()) {
         std::fprintf(stderr, "LaunchBench: the local portal did not start\n");
@@ -627,8 +662,8 @@ int RunPairs(int pairs) {
                    {"TESSRIN_TEXTS=" + portal.TextsFile()},
                    "\"page_finished\""};
     const Pairing launch{
-        app, {{TESSRIN_BARE_WEBKIT_BINARY, portal.Url()}, {}, "load-finished"}, portal.Pid()};
-    const Pairing preferences{app, app, portal.Pid()};
+        app, {{TESSRIN_BARE_WEBKIT_BINARY, portal.Url()}, {}, "load-finished"}, {portal.Pid(), bus.Pid()}};
+    const Pairing preferences{app, app, {portal.Pid(), bus.Pid()}};
     WriteLargePreferences(folder.Path() / "preferences-large");
     const auto preferencesBytes = fs::file_size(folder.Path() / "preferences-large" / "XDG_CONFIG_HOME" /
                                                 "tessrin" / "preferences.json");
