@@ -54,6 +54,8 @@ constexpr int kDefaultPairs = 10;
 constexpr double kTimeTarget = 1.10;
 constexpr double kCpuTarget = 1.15;
 constexpr double kMemoryTargetMb = 10;
+// A large store costs its one read at load, nothing per save of unchanged values.
+constexpr double kPreferencesTarget = 1.10;
 // About the size of a preferences file that has grown over years of use.
 constexpr int kLargeStoreEntries = 18000;
 
@@ -509,6 +511,9 @@ struct Goal {
 Goal GoalOf(const std::string& name) {
     if (name.ends_with("memory")) {
         return {.differenceMb = kMemoryTargetMb};
+    }
+    if (name.starts_with("preferences")) {
+        return {.ratio = kPreferencesTarget};
     }
     return {.ratio = name.ends_with("cpu") ? kCpuTarget : kTimeTarget};
 }
