@@ -1,6 +1,6 @@
 // CryptoHelper against bare OpenSSL calls doing the same steps (PBKDF2-HMAC-SHA1 key derivation,
-// AES-256-CBC, Base64 of cipher text and IV): the ratio shows what the wrapper itself costs.
-#include <benchmark/benchmark.h>
+// AES-256-CBC, Base64 of cipher text and IV): the ratio shows what the wrapper itself costs. Each
+// side decrypts the other's output, so both are measured on the one stored format.
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/Ratio.h"
+#include "bench/PairedRounds.h"
 #include "services/CryptoHelper.h"
 
 namespace {
@@ -59,59 +59,67 @@ Bytes OpenSslUnbase64(const std::string& text) {
     return bytes;
 }
 
-void EncryptDecrypt(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string encrypted = CryptoHelper::Encrypt(kValue, kPassword);
-        benchmark::DoNotOptimize(CryptoHelper::Decrypt(encrypted, kPassword));
-    }
+// The app encrypts and decrypts a value as stored in the user defaults.
+std::string AppRoundTrip(std::string& encrypted) {
+    encrypted = CryptoHelper::Encrypt(kValue, kPassword);
+    return CryptoHelper::Decrypt(encrypted, kPassword);
 }
-BENCHMARK(EncryptDecrypt);
 
 // The same round trip in bare OpenSSL: derive, random IV, encrypt, encode; decode, derive, decrypt.
-void EncryptDecryptOpenSsl(benchmark::State& state) {
-    for (auto _ : state) {
-        Bytes iv(16);
-        RAND_bytes(iv.data(), static_cast<int>(iv.size()));
-        const Bytes cipher = OpenSslCipher(reinterpret_cast<const std::uint8_t*>(kValue.data()),
-                                           kValue.size(), OpenSslKey(kPassword), iv, true);
-        const std::string encrypted = OpenSslBase64(cipher) + ";" + OpenSslBase64(iv);
-        const auto separator = encrypted.find(';');
-        const Bytes readCipher = OpenSslUnbase64(encrypted.substr(0, separator));
-        const Bytes readIv = OpenSslUnbase64(encrypted.substr(separator + 1));
-        const Bytes plain =
-            OpenSslCipher(readCipher.data(), readCipher.size(), OpenSslKey(kPassword), readIv, false);
-        benchmark::DoNotOptimize(std::string(plain.begin(), plain.end()));
-    }
+std::string OpenSslEncrypt(const std::string& plain) {
+    Bytes iv(16);
+    RAND_bytes(iv.data(), static_cast<int>(iv.size()));
+    const Bytes cipher = OpenSslCipher(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(),
+                                       OpenSslKey(kPassword), iv, true);
+    return OpenSslBase64(cipher) + ";" + OpenSslBase64(iv);
 }
-BENCHMARK(EncryptDecryptOpenSsl);
 
-void HashSha512(benchmark::State& state) {
-    const std::string text(4096, 'a');
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(CryptoHelper::HashSha512(text));
-    }
+std::string OpenSslDecrypt(const std::string& encrypted) {
+    const auto separator = encrypted.find(';');
+    const Bytes cipher = OpenSslUnbase64(encrypted.substr(0, separator));
+    const Bytes iv = OpenSslUnbase64(encrypted.substr(separator + 1));
+    const Bytes plain = OpenSslCipher(cipher.data(), cipher.size(), OpenSslKey(kPassword), iv, false);
+    return {plain.begin(), plain.end()};
 }
-BENCHMARK(HashSha512);
 
 // SHA-512 and the Base64 of the digest, as HashSha512 does.
-void HashSha512OpenSsl(benchmark::State& state) {
-    const std::string text(4096, 'a');
-    for (auto _ : state) {
-        Bytes digest(SHA512_DIGEST_LENGTH);
-        SHA512(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-        benchmark::DoNotOptimize(OpenSslBase64(digest));
-    }
+std::string OpenSslHash(const std::string& text) {
+    Bytes digest(SHA512_DIGEST_LENGTH);
+    SHA512(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+    return OpenSslBase64(digest);
 }
-BENCHMARK(HashSha512OpenSsl);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("crypto_encrypt_decrypt", "EncryptDecrypt", "EncryptDecryptOpenSsl");
-    reporter.PrintRatio("crypto_hash_sha512", "HashSha512", "HashSha512OpenSsl");
-    benchmark::Shutdown();
-    return 0;
+int main() {
+    std::string appEncrypted;
+    std::string appPlain;
+    std::string referenceEncrypted;
+    std::string referencePlain;
+    Bench::PairedRounds roundTrip("crypto_encrypt_decrypt",
+                                  {"CryptoHelper", [&] { appPlain = AppRoundTrip(appEncrypted); }},
+                                  {"bare-OpenSSL-same-steps", [&] {
+                                       referenceEncrypted = OpenSslEncrypt(kValue);
+                                       referencePlain = OpenSslDecrypt(referenceEncrypted);
+                                   }});
+    // Each side reads the other's output, so both write the one stored format.
+    const bool roundTripSame = roundTrip.Run([&](std::string& why) {
+        const std::string appReadsReference = CryptoHelper::Decrypt(referenceEncrypted, kPassword);
+        const std::string referenceReadsApp = OpenSslDecrypt(appEncrypted);
+        why = "app read \"" + appReadsReference + "\", OpenSSL read \"" + referenceReadsApp + "\"";
+        return appPlain == kValue && referencePlain == kValue && appReadsReference == kValue &&
+               referenceReadsApp == kValue;
+    });
+
+    const std::string text(4096, 'a');
+    std::string appDigest;
+    std::string referenceDigest;
+    Bench::PairedRounds hash("crypto_hash_sha512",
+                             {"CryptoHelper", [&] { appDigest = CryptoHelper::HashSha512(text); }},
+                             {"bare-OpenSSL-same-steps", [&] { referenceDigest = OpenSslHash(text); }});
+    const bool hashSame = hash.Run([&](std::string& why) {
+        why = appDigest + " against " + referenceDigest;
+        return appDigest == referenceDigest && appDigest.size() == 88;
+    });
+    return roundTripSame && hashSame ? 0 : 1;
 }

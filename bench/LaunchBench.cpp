@@ -3,16 +3,23 @@
 // which the app's launch loads and the portal redirects to its start page. App and reference run in
 // pairs, in alternating order, so both meet the same machine state; each pair gives a ratio and the
 // median ratio is reported, for cold starts (empty user folders) and warm ones (the folders of the
-// previous start), with the peak resident memory of the whole process tree: UI, network and web
-// processes, each page counted once, taken in starts of their own. A first pair, not counted, warms
-// the page cache.
+// previous start): the time to the first page and to the end, the CPU time of the whole process tree
+// (every process the start made, reaped by this bench as their subreaper), and, from starts of their
+// own, the peak resident memory of the program's own process and of the whole tree (UI, network and
+// web processes, each page counted once). A last series starts the app with a large preferences file
+// against the app with an empty one. A first pair, not counted, warms the page cache.
 //   bench_LaunchBench [PAIRS]   (default 10)
+// TESSRIN_BENCH_NICE=N runs the bench and both sides at that priority (say -10 on a quiet machine;
+// by default the priority is left alone, so the bench can run beside other work);
+// TESSRIN_BENCH_PORT=N chooses the local portal's port and TESSRIN_BENCH_DISPLAY=N the virtual
+// display's number (both are free ones by default).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -33,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/VirtualDisplay.h"
+
 extern char** environ;
 
 namespace {
@@ -42,7 +51,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kLaunchTimeout = std::chrono::seconds(60);
 constexpr int kDefaultPairs = 10;
-constexpr double kTarget = 1.10;
+constexpr double kTimeTarget = 1.10;
+constexpr double kCpuTarget = 1.15;
+constexpr double kMemoryTargetMb = 10;
+// A large store costs its one read at load, nothing per save of unchanged values.
+constexpr double kPreferencesTarget = 1.10;
+// About the size of a preferences file that has grown over years of use.
+constexpr int kLargeStoreEntries = 18000;
 
 int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -193,7 +208,7 @@ private:
 class Portal {
 public:
     explicit Portal(const fs::path& folder)
-        : port_(FreePort()),
+        : port_(ChosenPort()),
           texts_((folder / "texts.json").string()),
           process_({TESSRIN_LOCAL_PORTAL_BINARY, "--port", std::to_string(port_), "--texts-out", texts_},
                    {}) {}
@@ -209,14 +224,46 @@ public:
         return false;
     }
 
+    pid_t Pid() const { return process_.Pid(); }
+
     // What the app's launch loads: the base URL, an origin.
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& TextsFile() const { return texts_; }
 
 private:
+    static int ChosenPort() {
+        const char* chosen = std::getenv("TESSRIN_BENCH_PORT");
+        return chosen != nullptr && *chosen != '\0' ? std::atoi(chosen) : FreePort();
+    }
+
     int port_;
     std::string texts_;
     Process process_;
+};
+
+// A desktop session has a message bus; without one, each start would launch a bus and accessibility
+// services of its own that outlive it. The bench runs one for both sides when none is given.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& folder) {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+            return;
+        }
+        const std::string socket = (folder / "session-bus").string();
+        process_.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                  "--address=unix:path=" + socket},
+                         std::vector<std::string>{});
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(socket) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    }
+
+    pid_t Pid() const { return process_ ? process_->Pid() : -1; }
+
+private:
+    std::optional<Process> process_;
 };
 
 // The process and its descendants, from the children lists of their threads in /proc (cheap enough
@@ -309,29 +356,89 @@ public:
             tree.Add(pid);
         }
         peakKb_ = std::max(peakKb_, tree.Kb());
+        rootPeakKb_ = std::max(rootPeakKb_, RootPeakKb());
     }
 
-    double PeakMb() {
+    // The tree's peak and the root process's own (its high-water mark, which no sampling gap hides).
+    std::pair<double, double> PeaksMb() {
         sampler_.request_stop();
         if (sampler_.joinable()) {
             sampler_.join();
         }
         const std::lock_guard lock(mutex_);
-        return static_cast<double>(peakKb_) / 1024.0;
+        return {static_cast<double>(peakKb_) / 1024.0, static_cast<double>(rootPeakKb_) / 1024.0};
     }
 
 private:
+    long RootPeakKb() const {
+        std::ifstream status("/proc/" + std::to_string(root_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) {
+                return std::atol(line.c_str() + 6);
+            }
+        }
+        return 0;
+    }
+
     pid_t root_;
     std::mutex mutex_;
     long peakKb_ = 0;
+    long rootPeakKb_ = 0;
     std::jthread sampler_;
 };
 
 struct Launch {
     double firstPage = 0;  // seconds to the line that says the first page has finished
     double exited = 0;     // seconds to the end of the process
-    double peakMb = 0;
+    double cpu = 0;        // seconds of CPU time of every process the start made
+    double peakMb = 0;     // the whole tree
+    double processPeakMb = 0;
 };
+
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The bench is the subreaper of everything its starts leave behind (web and network processes end a
+// moment after their program), so their CPU time counts once they are reaped. The portal stays.
+// Accessibility services the bus starts on a first request; on a desktop they run already, so they
+// stay for the whole run instead of counting as a start's own processes.
+bool IsSessionService(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.starts_with("at-spi") || name.starts_with("dbus-daemon");
+}
+
+// The portal and the session bus stay, with whatever they started.
+void ReapStrays(const std::vector<pid_t>& keep) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::vector<pid_t> strays = ProcessTree(::getpid());
+        std::erase(strays, ::getpid());
+        std::vector<pid_t> services = keep;
+        std::copy_if(strays.begin(), strays.end(), std::back_inserter(services), IsSessionService);
+        for (const pid_t service : services) {
+            for (const pid_t pid : ProcessTree(service)) {
+                std::erase(strays, pid);
+            }
+        }
+        if (strays.empty()) {
+            return;
+        }
+        if (Clock::now() > deadline) {
+            for (const pid_t pid : strays) {
+                ::kill(pid, SIGKILL);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 // What a start measures. Reading the tree's memory maps many times a second takes the processes'
 // memory locks and costs them time, so timed starts do not sample memory and memory starts are not timed.
@@ -339,10 +446,13 @@ enum class Measure { Time, Memory };
 
 // One start of a program, in the user folders under folder (empty on a cold start).
 std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const std::string& marker,
-                              std::vector<std::string> environment, const fs::path& folder, Measure measure) {
+                              std::vector<std::string> environment, const fs::path& folder, Measure measure,
+                              const std::vector<pid_t>& services) {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
         environment.push_back(std::string(name) + "=" + (folder / name).string());
     }
+    ReapStrays(services);
+    const double cpuBefore = ChildrenCpuSeconds();
     const auto start = Clock::now();
     Process process(arguments, environment);
     if (!process.Started()) {
@@ -365,8 +475,10 @@ std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const s
     }
     launch.exited = std::chrono::duration<double>(Clock::now() - start).count();
     if (memory) {
-        launch.peakMb = memory->PeakMb();
+        std::tie(launch.peakMb, launch.processPeakMb) = memory->PeaksMb();
     }
+    ReapStrays(services);
+    launch.cpu = ChildrenCpuSeconds() - cpuBefore;
     return launch;
 }
 
@@ -389,14 +501,48 @@ struct Series {
     }
 };
 
-void Report(const std::string& name, const Series& series, const char* unit) {
+// What a row is held to: a ratio, or for memory a difference in MB (the engine's own memory dwarfs
+// the app's, so a ratio would hide it).
+struct Goal {
+    double ratio = 0;
+    double differenceMb = 0;
+};
+
+Goal GoalOf(const std::string& name) {
+    if (name.ends_with("memory")) {
+        return {.differenceMb = kMemoryTargetMb};
+    }
+    if (name.starts_with("preferences")) {
+        return {.ratio = kPreferencesTarget};
+    }
+    return {.ratio = name.ends_with("cpu") ? kCpuTarget : kTimeTarget};
+}
+
+const char* UnitOf(const std::string& name) {
+    return name.ends_with("memory") ? "MB" : "ms";
+}
+
+void Report(const std::string& name, const Series& series, const std::string& reference) {
     const double ratio = Median(series.ratio);
     const auto [low, high] = std::minmax_element(series.ratio.begin(), series.ratio.end());
-    std::printf("%-34s app %8.1f %s  bare WebKitGTK %8.1f %s  ratio %.2f (pairs %.2f-%.2f)  %s\n",
-                name.c_str(), Median(series.app), unit, Median(series.bare), unit, ratio, *low, *high,
-                ratio <= kTarget ? "ok" : "OVER");
+    const Goal goal = GoalOf(name);
+    const char* unit = UnitOf(name);
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < series.app.size(); ++i) {
+        differences.push_back(series.app[i] - series.bare[i]);
+    }
+    const double difference = Median(differences);
+    const bool ok = goal.ratio > 0 ? ratio <= goal.ratio : difference <= goal.differenceMb;
+    std::printf("%-34s app %8.1f %s  %s %8.1f %s  ratio %.2f (pairs %.2f-%.2f)  difference %+.1f %s  %s\n",
+                name.c_str(), Median(series.app), unit, reference.c_str(), Median(series.bare), unit, ratio,
+                *low, *high, difference, unit, ok ? "ok" : "OVER");
     // The line bench/run collects: name, ratio, reference.
-    std::printf("RATIO %s %.3f bare-WebKitGTK-window target<=%.2f\n", name.c_str(), ratio, kTarget);
+    if (goal.ratio > 0) {
+        std::printf("RATIO %s %.3f %s target<=%.2f\n", name.c_str(), ratio, reference.c_str(), goal.ratio);
+    } else {
+        std::printf("RATIO %s %.3f %s above=%+.1fMB target<=+%.0fMB\n", name.c_str(), ratio,
+                    reference.c_str(), difference, goal.differenceMb);
+    }
 }
 
 // The machine's load when the run starts: the figures mean little on a busy machine.
@@ -408,111 +554,150 @@ std::string LoadAverage() {
     return one + " " + five;
 }
 
-struct Sides {
-    std::vector<std::string> app;
-    std::vector<std::string> appEnvironment;
-    std::vector<std::string> bare;
+struct Side {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string finishedMarker;
 };
+
+// The app (or the app in one state) and what it is compared with, beside the portal they both load.
+struct Pairing {
+    Side app;
+    Side reference;
+    std::vector<pid_t> services;
+};
+
+struct Starts {
+    std::optional<Launch> app;
+    std::optional<Launch> reference;
+};
+
+Starts RunBoth(const Pairing& pairing, const fs::path& appFolder, const fs::path& referenceFolder,
+               bool appFirst, Measure measure) {
+    const auto run = [&](const Side& side, const fs::path& folder) {
+        return RunOnce(side.arguments, side.finishedMarker, side.environment, folder, measure,
+                       pairing.services);
+    };
+    Starts starts;
+    if (appFirst) {
+        starts.app = run(pairing.app, appFolder);
+        starts.reference = run(pairing.reference, referenceFolder);
+    } else {
+        starts.reference = run(pairing.reference, referenceFolder);
+        starts.app = run(pairing.app, appFolder);
+    }
+    if (!starts.app || !starts.reference) {
+        std::fprintf(stderr, "LaunchBench: %s showed no page\n", !starts.app ? "the app" : "the reference");
+    }
+    return starts;
+}
 
 // One pair: a cold and a warm start of each side for the times, and another two for the memory, each
 // in folders of their own; appFirst alternates so that caches warmed by one side favour neither.
-bool RunPair(const Sides& sides, const fs::path& folder, int pair, bool appFirst,
+bool RunPair(const Pairing& pairing, const fs::path& folder, int pair, bool appFirst,
              std::map<std::string, Series>* series) {
-    // The app reports its first finished page as an analytics event on its console.
-    const std::string appFinished = "\"page_finished\"";
-    const std::string bareFinished = "load-finished";
     for (const Measure measure : {Measure::Time, Measure::Memory}) {
         const std::string suffix = std::to_string(pair) + (measure == Measure::Time ? "-time" : "-memory");
         const fs::path appFolder = folder / ("app-" + suffix);
         const fs::path bareFolder = folder / ("bare-" + suffix);
         for (const char* start : {"cold", "warm"}) {
-            const auto runApp = [&] {
-                return RunOnce(sides.app, appFinished, sides.appEnvironment, appFolder, measure);
-            };
-            const auto runBare = [&] { return RunOnce(sides.bare, bareFinished, {}, bareFolder, measure); };
-            std::optional<Launch> appLaunch;
-            std::optional<Launch> bareLaunch;
-            if (appFirst) {
-                appLaunch = runApp();
-                bareLaunch = runBare();
-            } else {
-                bareLaunch = runBare();
-                appLaunch = runApp();
-            }
-            if (!appLaunch || !bareLaunch) {
-                std::fprintf(stderr, "LaunchBench: %s\n",
-                             !appLaunch ? "the app showed no page" : "the bare web view loaded no page");
+            const Starts starts = RunBoth(pairing, appFolder, bareFolder, appFirst, measure);
+            if (!starts.app || !starts.reference) {
                 return false;
             }
             if (series == nullptr) {
                 continue;
             }
+            const Launch& app = *starts.app;
+            const Launch& bare = *starts.reference;
             const std::string prefix = std::string("launch_") + start;
             if (measure == Measure::Time) {
-                (*series)[prefix + "_first_page"].Add(appLaunch->firstPage * 1000,
-                                                      bareLaunch->firstPage * 1000);
-                (*series)[prefix + "_to_exit"].Add(appLaunch->exited * 1000, bareLaunch->exited * 1000);
+                (*series)[prefix + "_first_page"].Add(app.firstPage * 1000, bare.firstPage * 1000);
+                (*series)[prefix + "_to_exit"].Add(app.exited * 1000, bare.exited * 1000);
+                (*series)[prefix + "_cpu"].Add(app.cpu * 1000, bare.cpu * 1000);
             } else {
-                (*series)[prefix + "_tree_memory"].Add(appLaunch->peakMb, bareLaunch->peakMb);
+                (*series)[prefix + "_process_memory"].Add(app.processPeakMb, bare.processPeakMb);
+                (*series)[prefix + "_tree_memory"].Add(app.peakMb, bare.peakMb);
             }
         }
     }
     return true;
 }
 
+// A preferences file of many entries, as the app's store writes it.
+void WriteLargePreferences(const fs::path& folder) {
+    const fs::path file = folder / "XDG_CONFIG_HOME" / "tessrin" / "preferences.json";
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file);
+    out << "{";
+    for (int i = 0; i < kLargeStoreEntries; ++i) {
+        out << (i == 0 ? "\n" : ",\n") << "  \"bench.entry." << i << "\": \""
+            << std::string(100, 'a' + i % 26) << "\"";
+    }
+    out << "\n}\n";
+}
+
+// Warm starts of the app with a large preferences file against the app with an empty one, each in
+// the same folders from pair to pair.
+bool RunPreferencesPair(const Pairing& pairing, const fs::path& folder, bool appFirst,
+                        std::map<std::string, Series>* series) {
+    const Starts starts =
+        RunBoth(pairing, folder / "preferences-large", folder / "preferences-empty", appFirst, Measure::Time);
+    if (!starts.app || !starts.reference) {
+        return false;
+    }
+    if (series != nullptr) {
+        (*series)["preferences_large_first_page"].Add(starts.app->firstPage * 1000,
+                                                      starts.reference->firstPage * 1000);
+        (*series)["preferences_large_cpu"].Add(starts.app->cpu * 1000, starts.reference->cpu * 1000);
+    }
+    return true;
+}
+
 int RunPairs(int pairs) {
     const TempFolder folder;
+    SessionBus bus(folder.Path());
     Portal portal(folder.Path());
     if (!portal.WaitUntilReady()) {
         std::fprintf(stderr, "LaunchBench: the local portal did not start\n");
         return 1;
     }
-    const Sides sides{{TESSRIN_APP_BINARY, "--backend=desktop", "--exit-after-first-page"},
-                      {"TESSRIN_TEXTS=" + portal.TextsFile()},
-                      {TESSRIN_BARE_WEBKIT_BINARY, portal.Url()}};
+    // The app reports its first finished page as an analytics event on its console.
+    const Side app{{TESSRIN_APP_BINARY, "--backend=desktop", "--exit-after-first-page"},
+                   {"TESSRIN_TEXTS=" + portal.TextsFile()},
+                   "\"page_finished\""};
+    const Pairing launch{
+        app, {{TESSRIN_BARE_WEBKIT_BINARY, portal.Url()}, {}, "load-finished"}, {portal.Pid(), bus.Pid()}};
+    const Pairing preferences{app, app, {portal.Pid(), bus.Pid()}};
+    WriteLargePreferences(folder.Path() / "preferences-large");
+    const auto preferencesBytes = fs::file_size(folder.Path() / "preferences-large" / "XDG_CONFIG_HOME" /
+                                                "tessrin" / "preferences.json");
     const std::string load = LoadAverage();
-    // A first pair, not counted, brings both programs and the engine into the page cache.
-    if (!RunPair(sides, folder.Path(), -1, true, nullptr)) {
+    // A first pair, not counted, brings both programs and the engine into the page cache, and makes
+    // the app store its own values beside the large file's.
+    if (!RunPair(launch, folder.Path(), -1, true, nullptr) ||
+        !RunPreferencesPair(preferences, folder.Path(), true, nullptr)) {
         return 1;
     }
-    std::map<std::string, Series> series;
+    std::map<std::string, Series> launchSeries;
+    std::map<std::string, Series> preferencesSeries;
     for (int pair = 0; pair < pairs; ++pair) {
-        if (!RunPair(sides, folder.Path(), pair, pair % 2 == 0, &series)) {
+        if (!RunPair(launch, folder.Path(), pair, pair % 2 == 0, &launchSeries) ||
+            !RunPreferencesPair(preferences, folder.Path(), pair % 2 == 1, &preferencesSeries)) {
             return 1;
         }
     }
     std::printf(
-        "launch, median of %d pairs (app / bare WebKitGTK window, pair by pair); "
+        "launch, median of %d pairs (app / reference, pair by pair); priority %d; "
         "load average %s at the start, %s at the end\n",
-        pairs, load.c_str(), LoadAverage().c_str());
-    for (const auto& [name, values] : series) {
-        Report(name, values, name.ends_with("memory") ? "MB" : "ms");
+        pairs, ::getpriority(PRIO_PROCESS, 0), load.c_str(), LoadAverage().c_str());
+    for (const auto& [name, values] : launchSeries) {
+        Report(name, values, "bare-WebKitGTK-window");
+    }
+    for (const auto& [name, values] : preferencesSeries) {
+        Report(name, values, "app-empty-preferences(" + std::to_string(preferencesBytes / 1000) + "kB-file)");
     }
     return 0;
-}
-
-bool DisplayAvailable() {
-    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-}
-
-// Without a display the bench runs itself again under a virtual X server.
-void RunUnderXvfbIfNoDisplay(int argc, char** argv) {
-    if (DisplayAvailable() || std::getenv("TESSRIN_BENCH_UNDER_XVFB") != nullptr) {
-        return;
-    }
-    ::setenv("TESSRIN_BENCH_UNDER_XVFB", "1", 1);
-    std::vector<char*> arguments{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                 const_cast<char*>("-s"),
-                                 const_cast<char*>("-screen 0 1024x768x24 -nolisten tcp")};
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    arguments.push_back(const_cast<char*>(self.c_str()));
-    for (int i = 1; i < argc; ++i) {
-        arguments.push_back(argv[i]);
-    }
-    arguments.push_back(nullptr);
-    ::execvp("xvfb-run", arguments.data());
-    std::perror("LaunchBench: no display and cannot run xvfb-run");
-    std::exit(1);
 }
 
 // The same engine settings for both sides, as in the end-to-end tests: no user-namespace sandbox
@@ -525,12 +710,16 @@ void UseHeadlessEngineSettings() {
     ::setenv("GIO_USE_VFS", "local", 0);
 }
 
-// Other work on the machine (builds, tests) disturbs launches far more than it disturbs the programs'
-// own differences; a raised priority, inherited by both sides, the X server and the portal alike,
-// keeps the pairs comparable. Without the right to raise it the bench runs as it is.
-void RaisePriority() {
-    if (::setpriority(PRIO_PROCESS, 0, -10) != 0) {
-        std::fprintf(stderr, "LaunchBench: running at normal priority\n");
+// A chosen priority, inherited by both sides, the X server and the portal alike: raised, it keeps
+// the pairs comparable on a machine with other work, at that work's expense.
+void ApplyChosenPriority() {
+    const char* chosen = std::getenv("TESSRIN_BENCH_NICE");
+    if (chosen == nullptr || *chosen == '\0') {
+        return;
+    }
+    if (::setpriority(PRIO_PROCESS, 0, std::atoi(chosen)) != 0) {
+        std::fprintf(stderr, "LaunchBench: cannot run at priority %s; running at %d\n", chosen,
+                     ::getpriority(PRIO_PROCESS, 0));
     }
 }
 
@@ -538,10 +727,13 @@ void RaisePriority() {
 
 int main(int argc, char** argv) {
     if (std::getenv("TESSRIN_BENCH_UNDER_XVFB") == nullptr) {
-        RaisePriority();
+        ApplyChosenPriority();
     }
-    RunUnderXvfbIfNoDisplay(argc, argv);
+    Bench::VirtualDisplay::RerunUnderXvfbIfNoDisplay(argc, argv);
     UseHeadlessEngineSettings();
+    // Web and network processes outlive their program by a moment: they come to this bench to be
+    // reaped, so their CPU time counts.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultPairs;
     return RunPairs(pairs);
 }

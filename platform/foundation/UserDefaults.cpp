@@ -20,7 +20,8 @@
 
 namespace Platform {
 
-UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
+UserDefaults::UserDefaults(std::string filePath, std::shared_ptr<UserDefaultsDisk> disk)
+    : filePath_(std::move(filePath)), disk_(std::move(disk)) {
     Load();
 }
 
@@ -36,7 +37,7 @@ void UserDefaults::Load() {
     }
     if (auto parsed = ReadObject(in)) {
         persistent_ = std::move(*parsed);
-        onDisk_ = persistent_.dump(2);
+        fileCurrent_ = true;
         return;
     }
     in.close();
@@ -113,12 +114,25 @@ void UserDefaults::SetInteger(const std::string& key, std::int64_t value) {
 
 void UserDefaults::SetValue(const std::string& key, nlohmann::json value) {
     const std::lock_guard lock(mutex_);
+    const auto it = persistent_.find(key);
+    // The launch stores mostly the values already there; those leave nothing to save.
+    if (it != persistent_.end() && it->type() == value.type() && *it == value) {
+        return;
+    }
     persistent_[key] = std::move(value);
+    MarkChanged(key);
 }
 
 void UserDefaults::RemoveObject(const std::string& key) {
     const std::lock_guard lock(mutex_);
-    persistent_.erase(key);
+    if (persistent_.erase(key) > 0) {
+        MarkChanged(key);
+    }
+}
+
+void UserDefaults::MarkChanged(const std::string& key) {
+    ++generation_;
+    changedKeys_.insert(key);
 }
 
 std::optional<nlohmann::json> UserDefaults::ObjectForKey(const std::string& key) const {
@@ -199,33 +213,84 @@ bool UserDefaults::Synchronize() {
     if (keepFile_) {
         return false;
     }
-    std::string text;
+    std::uint64_t generation = 0;
     {
         const std::lock_guard lock(mutex_);
-        text = persistent_.dump(2);
+        if (fileCurrent_ && generation_ == savedGeneration_) {
+            return true;
+        }
+        generation = generation_;
+        SerialiseChangedEntries();
     }
-    // The launch saves values that mostly have not changed; each write costs two flushes to disk.
-    if (text == onDisk_) {
-        return true;
-    }
+    const std::string text = JoinEntries();
     const std::filesystem::path target(filePath_);
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);
     const std::string temp = filePath_ + ".tmp" + std::to_string(::getpid());
     // Written and flushed, renamed over the old file, then the folder flushed so the rename itself
     // survives a power failure: a save that returned true stays.
-    if (!WriteFileDurably(temp, text) || std::rename(temp.c_str(), filePath_.c_str()) != 0) {
+    if (!WriteFileDurably(temp, text) || !disk_->Rename(temp, filePath_)) {
         std::remove(temp.c_str());
         return false;
     }
-    if (!SyncFolder(target.parent_path().string())) {
+    if (!disk_->FlushFolder(target.parent_path().string())) {
         return false;
     }
-    onDisk_ = std::move(text);
+    fileCurrent_ = true;
+    savedGeneration_ = generation;
     return true;
 }
 
-bool UserDefaults::WriteFileDurably(const std::string& path, const std::string& text) {
+// Called with both locks held. The first save serialises every entry; later ones only the changed.
+void UserDefaults::SerialiseChangedEntries() {
+    const auto entry = [](const std::string& key, const nlohmann::json& value) {
+        return nlohmann::json(key).dump() + ": " + value.dump();
+    };
+    if (!entriesBuilt_) {
+        std::map<std::string, std::string> all;
+        for (const auto& [key, value] : persistent_.items()) {
+            all.emplace(key, entry(key, value));
+        }
+        entries_ = std::move(all);
+        entriesBuilt_ = true;
+        changedKeys_.clear();
+        return;
+    }
+    // Serialised first and applied after, so a value that cannot be written (a text that is not
+    // UTF-8) leaves the entries and the list of changes as they were.
+    std::map<std::string, std::optional<std::string>> updates;
+    for (const auto& key : changedKeys_) {
+        const auto it = persistent_.find(key);
+        updates[key] = it == persistent_.end() ? std::nullopt : std::optional(entry(key, *it));
+    }
+    for (auto& [key, text] : updates) {
+        if (text) {
+            entries_[key] = std::move(*text);
+        } else {
+            entries_.erase(key);
+        }
+    }
+    changedKeys_.clear();
+}
+
+// One entry a line, in key order: the same JSON object as the values.
+std::string UserDefaults::JoinEntries() const {
+    std::size_t size = 4;
+    for (const auto& [key, text] : entries_) {
+        size += text.size() + 4;
+    }
+    std::string joined;
+    joined.reserve(size);
+    joined += '{';
+    for (const auto& [key, text] : entries_) {
+        joined += joined.size() == 1 ? "\n  " : ",\n  ";
+        joined += text;
+    }
+    joined += entries_.empty() ? "}\n" : "\n}\n";
+    return joined;
+}
+
+bool UserDefaults::WriteFileDurably(const std::string& path, const std::string& text) const {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
@@ -242,18 +307,8 @@ bool UserDefaults::WriteFileDurably(const std::string& path, const std::string& 
         }
         written += static_cast<std::size_t>(n);
     }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
-bool UserDefaults::SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const bool flushed = disk_->FlushFile(fd, path);
+    return ::close(fd) == 0 && flushed;
 }
 
 }  // namespace Platform

@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
+
+#include "platform/foundation/UserDefaultsDisk.h"
 
 namespace Platform {
 
@@ -13,7 +18,8 @@ namespace Platform {
 // file. Safe to use from any thread.
 class UserDefaults {
 public:
-    explicit UserDefaults(std::string filePath);
+    explicit UserDefaults(std::string filePath,
+                          std::shared_ptr<UserDefaultsDisk> disk = std::make_shared<UserDefaultsDisk>());
 
     // The installed backend's standard user defaults.
     static UserDefaults& Standard();
@@ -36,7 +42,9 @@ public:
 
     // Writes the persistent domain to a temporary file, flushes it to disk, renames it over the old
     // file and flushes the folder, so an interruption leaves the old or the new values, never a torn
-    // file, and a save that returned true survives a power failure.
+    // file, and a save that returned true survives a power failure. Only the values changed since the
+    // last save are serialised again, and a save with nothing changed writes nothing: the launch saves
+    // several times, and the store may be large.
     bool Synchronize();
 
     const std::string& FilePath() const { return filePath_; }
@@ -49,20 +57,32 @@ private:
     void KeepUnreadableFileAside();
     static std::string AsideName(const std::string& path);
     void RemoveStaleTemporaryFiles() const;
-    static bool WriteFileDurably(const std::string& path, const std::string& text);
-    static bool SyncFolder(const std::string& folder);
+    void MarkChanged(const std::string& key);
+    void SerialiseChangedEntries();
+    std::string JoinEntries() const;
+    bool WriteFileDurably(const std::string& path, const std::string& text) const;
 
     std::string filePath_;
+    std::shared_ptr<UserDefaultsDisk> disk_;
     mutable std::mutex mutex_;
     // One writer of the file at a time: writers share the temporary file's name.
     std::mutex fileMutex_;
     // Set when an unreadable file could not be moved aside: it is never written over.
     bool keepFile_ = false;
-    // The values the file holds as far as this store knows (read at load or last written), as they
-    // would be written: a save of the same values has nothing to write.
-    std::optional<std::string> onDisk_;
+
+    // Guarded by mutex_: the values, and what changed since the last save took its snapshot.
     nlohmann::json persistent_ = nlohmann::json::object();
     nlohmann::json registration_ = nlohmann::json::object();
+    std::uint64_t generation_ = 0;
+    std::set<std::string> changedKeys_;
+
+    // Guarded by fileMutex_ (and read under mutex_ too): whether the file holds the values of
+    // savedGeneration_ (read at load or last written), and each persistent entry as last serialised,
+    // "key": value, built on the first save that writes.
+    bool fileCurrent_ = false;
+    std::uint64_t savedGeneration_ = 0;
+    bool entriesBuilt_ = false;
+    std::map<std::string, std::string> entries_;
 };
 
 }  // namespace Platform

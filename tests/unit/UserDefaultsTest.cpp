@@ -111,6 +111,110 @@ TEST(UserDefaultsTest, SavingTheValuesTheFileHoldsWritesNothing) {
     EXPECT_EQ(world.Defaults().StringForKey("a"), "2");
 }
 
+// Records the calls that make a save durable, in order, and can make one of them fail.
+class RecordingDisk : public Platform::UserDefaultsDisk {
+public:
+    bool FlushFile(int fd, const std::string& path) override {
+        return Record("flush file " + Name(path)) && UserDefaultsDisk::FlushFile(fd, path);
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return Record("rename " + Name(from) + " to " + Name(to)) && UserDefaultsDisk::Rename(from, to);
+    }
+    bool FlushFolder(const std::string& folder) override {
+        return Record("flush folder " + Name(folder)) && UserDefaultsDisk::FlushFolder(folder);
+    }
+
+    std::vector<std::string> steps;
+    std::string failing;  // the step that fails, by its first two words
+
+private:
+    static std::string Name(const std::string& path) {
+        return std::filesystem::path(path).filename().string();
+    }
+    bool Record(const std::string& step) {
+        steps.push_back(step);
+        return failing.empty() || !step.starts_with(failing);
+    }
+};
+
+// A kill cannot show a missing flush (the page cache outlives the process), so the order is checked:
+// the temporary file reaches the disk before it replaces the old file, and the folder after.
+TEST(UserDefaultsTest, ASaveFlushesTheFileThenRenamesThenFlushesTheFolder) {
+    SimWorld world;
+    const std::filesystem::path path = world.Defaults().FilePath();
+    const auto disk = std::make_shared<RecordingDisk>();
+    UserDefaults defaults(path.string(), disk);
+    defaults.SetString("page", "one");
+    ASSERT_TRUE(defaults.Synchronize());
+    const std::string temp = "preferences.json.tmp" + std::to_string(::getpid());
+    EXPECT_EQ(disk->steps,
+              (std::vector<std::string>{"flush file " + temp, "rename " + temp + " to preferences.json",
+                                        "flush folder " + path.parent_path().filename().string()}));
+
+    disk->steps.clear();
+    defaults.SetString("page", "one");
+    EXPECT_TRUE(defaults.Synchronize());
+    EXPECT_TRUE(disk->steps.empty()) << "nothing changed, nothing to write";
+}
+
+// A save that fails at any step reports it, keeps the old file whole (or the new one, once renamed),
+// leaves no temporary file, and the next save writes the values again.
+TEST(UserDefaultsTest, ASaveThatFailsAtAnyStepIsRetriedByTheNext) {
+    for (const std::string failing : {"flush file", "rename", "flush folder"}) {
+        SimWorld world;
+        const std::filesystem::path path = world.Defaults().FilePath();
+        const auto disk = std::make_shared<RecordingDisk>();
+        UserDefaults defaults(path.string(), disk);
+        defaults.SetString("page", "old");
+        ASSERT_TRUE(defaults.Synchronize());
+
+        disk->failing = failing;
+        defaults.SetString("page", "new");
+        EXPECT_FALSE(defaults.Synchronize()) << failing;
+        EXPECT_EQ(FilesIn(path.parent_path().string()), std::vector<std::string>{"preferences.json"})
+            << failing;
+        EXPECT_EQ(UserDefaults(path.string()).StringForKey("page"), failing == "flush folder" ? "new" : "old")
+            << failing;
+
+        disk->failing.clear();
+        disk->steps.clear();
+        EXPECT_TRUE(defaults.Synchronize()) << failing;
+        EXPECT_EQ(disk->steps.size(), 3u) << failing;
+        EXPECT_EQ(UserDefaults(path.string()).StringForKey("page"), "new") << failing;
+    }
+}
+
+// Saves serialise only the entries changed since the previous one; what they write is still every
+// value, including those changed, added and removed between saves, and those of a failed save.
+TEST(UserDefaultsTest, SavesAfterChangesWriteEveryValue) {
+    SimWorld world;
+    const std::string path = world.Defaults().FilePath();
+    const auto disk = std::make_shared<RecordingDisk>();
+    UserDefaults defaults(path, disk);
+    defaults.SetString("kept", "k");
+    defaults.SetString("changed", "before");
+    defaults.SetString("removed", "r");
+    defaults.SetInteger("number", 1);
+    ASSERT_TRUE(defaults.Synchronize());
+
+    defaults.SetString("changed", "after \"quoted\"\n\u00e9");
+    defaults.RemoveObject("removed");
+    defaults.SetString("added", "a");
+    disk->failing = "rename";
+    EXPECT_FALSE(defaults.Synchronize());
+    disk->failing.clear();
+    defaults.SetValue("number", 1.5);
+    defaults.SetValue("list", nlohmann::json::array({1, "two"}));
+    ASSERT_TRUE(defaults.Synchronize());
+
+    std::ifstream in(path);
+    EXPECT_EQ(nlohmann::json::parse(in), (nlohmann::json{{"kept", "k"},
+                                                         {"changed", "after \"quoted\"\n\u00e9"},
+                                                         {"added", "a"},
+                                                         {"number", 1.5},
+                                                         {"list", {1, "two"}}}));
+}
+
 TEST(UserDefaultsTest, ConcurrentSynchronizeNeverTearsTheFile) {
     SimWorld world;
     auto& defaults = world.Defaults();
