@@ -60,7 +60,7 @@ double PortalColourShare(const std::string& path) {
 TEST_F(AppLaunchTest, LaunchesToTheFirstPortalPageAndItsPictureShowsThePage) {
     StartPortal();
     const auto picture = (root / "first-page.png").string();
-    ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", "30"}), 0);
+    ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", E2E::Patience::Argument(30)}), 0);
     ASSERT_TRUE(fs::exists(picture));
     const double portalShare = PortalColourShare(picture);
     EXPECT_GT(portalShare, 0.25) << "the window picture shows no portal page";
@@ -85,9 +85,55 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
         std::ofstream texts(TextsFile());
         texts << nlohmann::json{{"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(FreePort())}};
     }
-    ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", "30"}, {"/usr/bin/unshare", "-n"}),
+    ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", E2E::Patience::Argument(30)},
+                     {"/usr/bin/unshare", "-n"}),
               0);
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "no offline page";
+}
+
+// The offline page checks the portal every few seconds and goes home by itself once it answers. The app
+// runs in a network of its own with only the loopback up: no route out, so it shows the offline page at
+// once; the local portal then starts in the same network, as a portal coming back would.
+TEST_F(AppLaunchTest, OfflinePageReturnsToThePortalByItselfOnceItAnswers) {
+#ifdef TESSRIN_LOCAL_PORTAL_BINARY
+    if (std::system("unshare -n sh -c 'ip link set lo up' > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cannot give the app a network of its own here (unshare -n, ip)";
+    }
+    const int port = FreePort();
+    {
+        std::ofstream texts(TextsFile());
+        texts << nlohmann::json{{"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(port)}};
+    }
+    const auto go = root / "portal-may-start";
+    // The portal waits for the test's word; the app's exit code is the script's.
+    const std::string script =
+        "ip link set lo up || exit 90\n"
+        "\"$0\" --backend=desktop --run-for " +
+        E2E::Patience::Argument(40) +
+        " --until-url /portal/start & app=$!\n"
+        "while [ ! -e \"$1\" ]; do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
+        "\"$2\" --port \"$3\" > \"$4\" 2>&1 & portal=$!\n"
+        "wait $app; code=$?\n"
+        "kill $portal 2>/dev/null; wait $portal 2>/dev/null\n"
+        "exit $code\n";
+    Child app({"/usr/bin/unshare", "-n", "/bin/sh", "-c", script, TESSRIN_APP_BINARY, go.string(),
+               TESSRIN_LOCAL_PORTAL_BINARY, std::to_string(port), (root / "portal-output.txt").string()},
+              AppEnvironment(), (root / "app-output.txt").string());
+    ASSERT_TRUE(app.Started());
+
+    const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(20);
+    while (!Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no offline page";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // A few tries fail first: the page must keep trying, not give up after one.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    std::ofstream(go) << "go";
+
+    EXPECT_EQ(app.Wait(E2E::Patience::Of(45)), 0) << "the portal's start page was not reached";
+#else
+    GTEST_SKIP() << "the local portal is not built";
+#endif
 }
 
 // A portal whose pages click their own links once loaded: an in-page link then a link out, a page with
@@ -158,7 +204,8 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
         std::ofstream texts(TextsFile());
         texts << nlohmann::json{{"BaseUrlEnvironment0", server.Url("")}};
     }
-    ASSERT_EQ(RunApp({"--run-for", "30", "--until-url", "/portal/walk/4"}, {}, {"TESSRIN_TRACE_DECISIONS=1"}),
+    ASSERT_EQ(RunApp({"--run-for", E2E::Patience::Argument(30), "--until-url", "/portal/walk/4"}, {},
+                     {"TESSRIN_TRACE_DECISIONS=1"}),
               0)
         << "the last page was not reached";
 
@@ -188,7 +235,7 @@ protected:
                                                              "--nopidfile", "--address=unix:path=" + socket},
                                     std::vector<std::string>{}, (root / "bus-output.txt").string());
         ASSERT_TRUE(bus->Started());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(10);
         while (!fs::exists(socket)) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the session bus did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -198,8 +245,8 @@ protected:
 
     // The running app, ended by its own watch once the page or alert is there.
     void StartApp(const std::vector<std::string>& watch) {
-        std::vector<std::string> arguments{
-            TESSRIN_APP_BINARY, "--backend=desktop", "--run-for", "40", "--until-screenshot", Picture()};
+        std::vector<std::string> arguments{TESSRIN_APP_BINARY,          "--backend=desktop",  "--run-for",
+                                           E2E::Patience::Argument(40), "--until-screenshot", Picture()};
         arguments.insert(arguments.end(), watch.begin(), watch.end());
         app = std::make_unique<Child>(arguments, AppEnvironment({busAddress}),
                                       (root / "app-output.txt").string());
@@ -209,7 +256,7 @@ protected:
     }
 
     bool WaitForLog(const std::string& value) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(20);
         while (!Logged(value)) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -225,7 +272,7 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         Child sender(command, AppEnvironment({busAddress}), (root / "sender-output.txt").string());
         EXPECT_TRUE(sender.Started());
-        return sender.Wait(std::chrono::seconds(20));
+        return sender.Wait(E2E::Patience::Of(20));
     }
 
     std::string Picture() const { return (root / "window.png").string(); }
@@ -245,7 +292,7 @@ TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindo
     // A portal link opens at once in the running window.
     EXPECT_EQ(Send({"--open", "http://127.0.0.1/portal/app/linked?from=link"}), 0);
 
-    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
+    ASSERT_EQ(app->Wait(E2E::Patience::Of(45)), 0) << "the linked page was not shown";
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
     EXPECT_TRUE(Logged("/portal/app/linked?from=link"));
 }
@@ -330,7 +377,7 @@ TEST_F(AppSingleInstanceTest, CustomSchemeLinkOpensInTheRunningWindowAfterTheNex
     ASSERT_TRUE(WaitForLog(Tessrin::IOS::Texts::PageTestEventValue)) << "the sign-in page was not checked";
     signIn.MoveOnTo(SignInPortal::kWelcome);
 
-    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
+    ASSERT_EQ(app->Wait(E2E::Patience::Of(45)), 0) << "the linked page was not shown";
     EXPECT_TRUE(signIn.Served(SignInPortal::kWelcome));
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
 }
@@ -348,7 +395,7 @@ TEST_F(AppSingleInstanceTest, NotificationGivenToASecondInvocationShowsItsAlert)
     EXPECT_EQ(Send({"--notify", (root / "broken.json").string()}), 2);
     EXPECT_EQ(Send({"--notify", (root / "alert.json").string()}), 0);
 
-    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "no alert with the notification's text";
+    ASSERT_EQ(app->Wait(E2E::Patience::Of(45)), 0) << "no alert with the notification's text";
     EXPECT_TRUE(fs::exists(Picture()));
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::NotificationValue));
     bool shown = false;
@@ -375,8 +422,8 @@ TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoTh
         SCOPED_TRACE(c.picture);
         // The app starts on the scan page, which sends its request once it is up.
         StartPortal({"--home", std::string("/portal/scan/code?report=1&auto=1&scanner=") + c.scanner});
-        ASSERT_EQ(RunApp({"--run-for", "40", "--until-url", "/portal/scan/received"}, {},
-                         {"TESSRIN_CAMERA_SOURCE=" + codes + c.picture}),
+        ASSERT_EQ(RunApp({"--run-for", E2E::Patience::Argument(40), "--until-url", "/portal/scan/received"},
+                         {}, {"TESSRIN_CAMERA_SOURCE=" + codes + c.picture}),
                   0)
             << "no value reached the page";
         httplib::Client client("127.0.0.1", LocalPortalPort());
