@@ -91,46 +91,59 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "no offline page";
 }
 
-// The offline page checks the portal every few seconds and goes home by itself once it answers. The app
-// runs in a network of its own with only the loopback up: no route out, so it shows the offline page at
-// once; the local portal then starts in the same network, as a portal coming back would.
+// The network is up and the portal does not answer: the first page fails (one console line), the load
+// timer shows the offline page after two minutes, and the page checks the portal every few seconds and
+// goes home by itself once it answers. The app runs in a network of its own with a route out, where the
+// local portal starts later, as a portal coming back would.
 TEST_F(AppLaunchTest, OfflinePageReturnsToThePortalByItselfOnceItAnswers) {
 #ifdef TESSRIN_LOCAL_PORTAL_BINARY
-    if (std::system("unshare -n sh -c 'ip link set lo up' > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "cannot give the app a network of its own here (unshare -n, ip)";
+    if (std::system("unshare -n sh -c 'ip link set lo up && ip link add t0 type veth peer name t1' "
+                    "> /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cannot give the app a network of its own here (unshare -n, ip, veth)";
     }
     const int port = FreePort();
+    const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port);
     {
         std::ofstream texts(TextsFile());
-        texts << nlohmann::json{{"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(port)}};
+        texts << nlohmann::json{{"BaseUrlEnvironment0", baseUrl}};
     }
-    const auto go = root / "portal-may-start";
+    const auto portalUp = root / "portal-up";
     // The portal waits for the test's word; the app's exit code is the script's.
     const std::string script =
-        "ip link set lo up || exit 90\n"
+        "ip link set lo up && ip link add t0 type veth peer name t1 && ip link set t0 up && ip link set t1 "
+        "up &&"
+        " ip addr add 10.99.0.1/24 dev t0 && ip route add default via 10.99.0.2 || exit 90\n"
         "\"$0\" --backend=desktop --run-for " +
-        E2E::Patience::Argument(40) +
+        E2E::Patience::Argument(200) +
         " --until-url /portal/start & app=$!\n"
-        "while [ ! -e \"$1\" ]; do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
+        "while [ ! -e \"$1\" ]; do kill -0 $app 2>/dev/null || exit 91; sleep 0.1; done\n"
         "\"$2\" --port \"$3\" > \"$4\" 2>&1 & portal=$!\n"
         "wait $app; code=$?\n"
         "kill $portal 2>/dev/null; wait $portal 2>/dev/null\n"
         "exit $code\n";
-    Child app({"/usr/bin/unshare", "-n", "/bin/sh", "-c", script, TESSRIN_APP_BINARY, go.string(),
+    Child app({"/usr/bin/unshare", "-n", "/bin/sh", "-c", script, TESSRIN_APP_BINARY, portalUp.string(),
                TESSRIN_LOCAL_PORTAL_BINARY, std::to_string(port), (root / "portal-output.txt").string()},
               AppEnvironment(), (root / "app-output.txt").string());
     ASSERT_TRUE(app.Started());
 
-    const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(20);
+    // The load timer's two minutes, then the page's first tries fail: it must keep trying.
+    const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(150);
     while (!Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no offline page";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    // A few tries fail first: the page must keep trying, not give up after one.
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    std::ofstream(go) << "go";
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    std::ofstream(portalUp) << "up";
 
     EXPECT_EQ(app.Wait(E2E::Patience::Of(45)), 0) << "the portal's start page was not reached";
+    int failureLines = 0;
+    for (const auto& line : AppOutput()) {
+        if (line.starts_with(Tessrin::IOS::Texts::FirstPageFailedLogPrefix)) {
+            ++failureLines;
+            EXPECT_NE(line.find(baseUrl), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(failureLines, 1);
 #else
     GTEST_SKIP() << "the local portal is not built";
 #endif

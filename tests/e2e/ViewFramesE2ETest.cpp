@@ -2,15 +2,16 @@
 // never resizes the window, and each screen's views end where the window does. Each case is checked on a
 // window picture, at the window sizes where it went wrong.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "notifications/PushRegistrationManager.h"
-#include "platform/foundation/Base64.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -25,6 +26,7 @@
 #include "services/LabelSettings.h"
 #include "shell/AppDelegate.h"
 #include "tests/e2e/DesktopFixture.h"
+#include "tests/e2e/LoopbackServer.h"
 #include "tests/e2e/WindowPicture.h"
 #include "web/ChildBrowser.h"
 #include "web/ContainerColors.h"
@@ -68,6 +70,12 @@ protected:
         RunUntil([] { return false; }, 1);
         const auto path = (root / name).string();
         EXPECT_TRUE(backend->SaveWindowPng(path));
+        // For a look at what the test saw: TESSRIN_E2E_PICTURES names a folder to keep the pictures in.
+        if (const char* keep = std::getenv("TESSRIN_E2E_PICTURES"); keep != nullptr && *keep != '\0') {
+            std::error_code ignored;
+            std::filesystem::copy_file(path, std::filesystem::path(keep) / name,
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
+        }
         return path;
     }
 
@@ -134,7 +142,7 @@ TEST_F(ViewFramesE2ETest, ScannerButtonTitlesStayInsideTheirBoxesOnALargeWindow)
 // The secondary browser's header: its title starts right after the logo, inside the close button.
 TEST_F(ViewFramesE2ETest, SecondaryBrowserTitleStartsBesideTheLogo) {
     Open({0, 0, 375, 667});
-    ConnectivityMonitor::Instance().SetIsConnected(false);
+    ConnectivityMonitor::Instance().SetIsConnected(true);
     auto browser =
         std::make_shared<Views::ChildBrowser>(MainWebView(), Views::ChildBrowser::kPlainMode, nullptr);
     browser->StartUrl = "about:blank";
@@ -149,11 +157,17 @@ TEST_F(ViewFramesE2ETest, SecondaryBrowserTitleStartsBesideTheLogo) {
     const auto button = browser->CloseButton->Frame();
     const auto label = browser->TitleLabel->Frame();
     const Rect title{bar.x + button.x + label.x, bar.y + button.y + label.y, label.width, label.height};
-    const auto blue = [](Rgb p) { return Near(p, Views::DocumentDownloadFlow::ColorB()); };
+    const auto blue = [](Rgb p) { return Near(p, DocumentDownloadFlow::ColorB()); };
     // The first tenth of the label's width holds the start of the text.
     EXPECT_GT(CountPixels(picture, {title.x, title.y, title.width / 10, title.height}, blue), 5)
         << "the title does not start at its label's left edge";
     EXPECT_EQ(CountPixels(picture, {0, bar.y, title.x, bar.height}, blue), 0) << "text left of the label";
+    // The label reaches past the close button's right edge, and so does its text ("...portal").
+    const double buttonRight = bar.x + button.x + button.width;
+    EXPECT_GT(
+        CountPixels(picture, {buttonRight, title.y, title.x + title.width - buttonRight, title.height}, blue),
+        5)
+        << "the title is cut at the close button's edge";
     browser->CloseButton->Tap();
     RunUntil([&] { return navigation->PresentedViewController() == nullptr; }, 5);
 }
@@ -165,16 +179,22 @@ TEST_F(ViewFramesE2ETest, DocumentViewerShowsTheBottomOfTheDocument) {
     auto viewer = std::make_shared<Views::MediaCredentialViewer>();
     viewer->MainWebView = MainWebView();
     viewer->IsLocalFile = false;
-    const std::string page =
-        "<html><body style=\"margin:0\"><div style=\"position:fixed;left:0;right:0;bottom:0;height:30px;"
-        "background:#000\"></div></body></html>";
-    viewer->Source = "data:text/html;base64," + Platform::Base64::Encode(std::string_view(page));
+    // A page whose last 30 pixels are a black strip fixed to the bottom of its viewport.
+    E2E::LoopbackServer server;
+    server.Routes().Get("/document", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<html><body style=\"margin:0\"><div style=\"position:fixed;left:0;right:0;"
+            "bottom:0;height:30px;background:#000\"></div></body></html>",
+            "text/html");
+    });
+    server.Start();
+    viewer->Source = server.Url("/document");
     navigation->PushViewController(viewer, false);
     ASSERT_TRUE(RunUntil([&] { return viewer->WebView && !viewer->WebView->IsLoading(); }));
     RunUntil([] { return false; }, 2);
     const auto picture = Picture("viewer.png");
     EXPECT_EQ(E2E::PictureSize(picture), (Platform::Size{375, 667}));
-    // The document's last 30 pixels are its black strip: they are the window's last rows.
+    // The document's black strip is the window's last rows.
     EXPECT_GT(E2E::DarkPixels(picture, {0, 667 - 20, 375, 20}), 375 * 15)
         << "the document's bottom is cut off";
     navigation->PopViewController(false);
