@@ -45,6 +45,7 @@ TEST(LocaleTest, TheUsersLocaleComesFromTheEnvironment) {
 // the test's, which LOCPATH points at.
 TEST(LocaleTest, AGermanUserGetsADecimalComma) {
     const std::string folder = ::testing::TempDir() + "locales-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
     const std::string compile = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' > /dev/null 2>&1";
     if (std::system(compile.c_str()) != 0) {
         GTEST_SKIP() << "cannot compile the de_DE locale here (localedef and its sources)";
