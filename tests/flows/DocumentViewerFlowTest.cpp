@@ -50,6 +50,11 @@ protected:
         world.RunUntilIdle();
         return Viewer();
     }
+    std::shared_ptr<Platform::ActivityViewController> ShareSheet(MediaCredentialViewer& viewer) {
+        viewer.ShareDocument(Texts::ShareSubject);
+        return std::dynamic_pointer_cast<Platform::ActivityViewController>(
+            Navigation().PresentedViewController());
+    }
     void SetOnline(bool online) {
         world.Connectivity().SetNetworkAccess(online ? Platform::ConnectivityService::kInternetAccess
                                                      : Platform::ConnectivityService::kNone);
@@ -180,9 +185,7 @@ TEST_F(DocumentViewerFlowTest, ShareSheetOpensOrCopiesTheDocument) {
 TEST_F(DocumentViewerFlowTest, CopyLocationCopiesThePathAsTheFileSystemNamesIt) {
     TessrinWkController::DownloadFileName = "Report #3 (final).pdf";
     const auto viewer = Show(true);
-    viewer->ShareDocument(Texts::ShareSubject);
-    auto sheet =
-        std::dynamic_pointer_cast<Platform::ActivityViewController>(Navigation().PresentedViewController());
+    const auto sheet = ShareSheet(*viewer);
     ASSERT_NE(sheet, nullptr);
     const std::string path = TessrinWkController::DocumentFolder + "/Report #3 (final).pdf";
     EXPECT_EQ(sheet->Shown()->Message(), path) << "the sheet names the file as the user knows it";
@@ -195,9 +198,7 @@ TEST_F(DocumentViewerFlowTest, OpenWithoutAnApplicationForTheFileTellsTheUserInT
     world.App().SetUrlOpener([](const std::string&) { return false; });
     TessrinWkController::DownloadFileName = "table.ods";
     const auto viewer = Show(true);
-    viewer->ShareDocument(Texts::ShareSubject);
-    auto sheet =
-        std::dynamic_pointer_cast<Platform::ActivityViewController>(Navigation().PresentedViewController());
+    const auto sheet = ShareSheet(*viewer);
     ASSERT_NE(sheet, nullptr);
     const auto alertsBefore = world.Alerts().Shown().size();
     sheet->Shown()->TapButton(Platform::ActivityViewController::kOpenButton);
