@@ -25,6 +25,7 @@
 #include "services/ConnectivityMonitor.h"
 #include "services/LabelSettings.h"
 #include "shell/AppDelegate.h"
+#include "tests/e2e/AppRunFixture.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
 #include "tests/e2e/WindowPicture.h"
@@ -206,6 +207,24 @@ TEST_F(ViewFramesE2ETest, DocumentViewerShowsTheBottomOfTheDocument) {
     EXPECT_GT(E2E::DarkPixels(picture, {0, 667 - 20, 375, 20}), 375 * 15)
         << "the document's bottom is cut off";
     navigation->PopViewController(false);
+}
+
+// The offline page, with the portal not answering: it says it is trying, and keeps count.
+TEST_F(ViewFramesE2ETest, OfflinePageShowsThatItKeepsTrying) {
+    Open({0, 0, 375, 667});
+    const auto webView = MainWebView();
+    const std::string home = "http://127.0.0.1:" + std::to_string(E2E::FreePort()) + "/portal/";
+    webView->LoadRequest({.url = "file://" + std::string(TESSRIN_RESOURCES_DIR) + "/" +
+                                 Texts::OfflinePageFileName + "?home=" + home});
+    const auto trying = [&] {
+        return Await(
+                   webView->EvaluateJavaScript("(document.getElementById('trying') || {}).textContent || ''"))
+            .text.value_or("");
+    };
+    ASSERT_TRUE(RunUntil([&] { return trying().find("(tries so far: 2)") != std::string::npos; }, 20))
+        << trying();
+    const auto picture = Picture("offline.png");
+    EXPECT_GT(E2E::DarkPixels(picture, {0, 0, 375, 667}), 500) << "the page is not drawn";
 }
 
 }  // namespace
