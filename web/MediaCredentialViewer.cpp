@@ -73,8 +73,9 @@ void MediaCredentialViewer::ViewWillLayoutSubviews() {
         const auto bar = navigation->NavigationBar()->Frame();
         barBottom = bar.y + bar.height;
     }
-    const double statusBar = Platform::Application::Shared().StatusBarFrame().height;
-    WebView->SetFrame({0, barBottom, view.width, view.height - statusBar});
+    // Down to the view's lower edge: taking off only the status bar's height would reach the navigation
+    // bar's height below the window and hide the bottom of every document.
+    WebView->SetFrame({0, barBottom, view.width, std::max(0.0, view.height - barBottom)});
 }
 
 void MediaCredentialViewer::ViewWillAppear(bool animated) {

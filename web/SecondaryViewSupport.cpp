@@ -74,9 +74,13 @@ Platform::Task<void> SecondaryViewSupport::ApplyUserAgentAsync(std::shared_ptr<P
     try {
         const auto evaluation = webView->EvaluateJavaScript(Texts::UserAgentScript);
         const auto result = co_await evaluation;
+        // No answer is a failure: the user agent stays as it was rather than becoming the suffix alone.
+        if (!result.text) {
+            co_return;
+        }
         const bool phone = Platform::Device::Current().UserInterfaceIdiom() == Platform::Device::kPhoneIdiom;
         const std::string& suffix = phone ? Texts::PhoneUserAgentSuffix : Texts::TabletUserAgentSuffix;
-        webView->SetCustomUserAgent(result.text.value_or("") + Texts::UserAgentSeparator + suffix);
+        webView->SetCustomUserAgent(*result.text + Texts::UserAgentSeparator + suffix);
     } catch (...) {
         // The user agent stays as it was.
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
 #include "platform/core/Task.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -302,6 +303,9 @@ private:
     // The first page has finished or failed (the navigation delegate says so): runs the waiting work;
     // later calls do nothing.
     void SettleFirstPage();
+    // One console line with the URL and the engine's error when the first page fails; later failures
+    // are the navigation's own business.
+    void ReportFirstPageFailure(const Platform::WebView& webView, const Platform::Error& error);
     void ShowDocumentAt(bool isFile, const std::string& source);
     // The authorisation handler is attached once for the controller's life.
     bool locationHandlerAdded_ = false;

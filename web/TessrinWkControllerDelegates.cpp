@@ -176,15 +176,17 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidFinishNavigatio
     Platform::Spawn(Owner.CheckPageStateAsync());
 }
 
-void TessrinWkController::NavigationDelegate::DidFailProvisionalNavigation(Platform::WebView& /*webView*/,
-                                                                           const Platform::Error& /*error*/) {
+void TessrinWkController::NavigationDelegate::DidFailProvisionalNavigation(Platform::WebView& webView,
+                                                                           const Platform::Error& error) {
+    Owner.ReportFirstPageFailure(webView, error);
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
     Owner.SettleFirstPage();
 }
 
-void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebView& /*webView*/,
-                                                                const Platform::Error& /*error*/) {
+void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebView& webView,
+                                                                const Platform::Error& error) {
+    Owner.ReportFirstPageFailure(webView, error);
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
     Owner.SettleFirstPage();

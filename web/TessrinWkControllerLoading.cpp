@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "notifications/PushRegistrationManager.h"
+#include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -37,6 +38,8 @@ using Platform::TextUtil::ToLowerAscii;
 constexpr int kFlexibleWidthAndHeight = 18;
 constexpr auto kLoadTimerInterval = std::chrono::seconds(60);
 constexpr double kPlainRequestTimeoutSeconds = 60;
+// RFC 3986: what a query value may hold as it is.
+constexpr const char* kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
 
 void ReportError(const std::string& message) {
     AnalyticsManager::Instance().LogError(message);
@@ -164,8 +167,13 @@ void TessrinWkController::ShowOfflinePage() {
     RequireLaunchOverlay().SetHidden(true);
     AnalyticsManager::Instance().LogEvent(Texts::ConnectivityEventName, Texts::OfflinePageEventValue);
     const std::string path = Platform::Bundle::Main().ResourcePath() + "/" + Texts::OfflinePageFileName;
-    const std::string fileUrl =
+    std::string fileUrl =
         "file://" + Platform::AddPercentEncoding(path, Platform::AllowedCharacters::UrlPath());
+    // The page checks the portal every few seconds and goes back to the home URL once it answers.
+    if (AppDelegate::HomeUrl && !AppDelegate::HomeUrl->empty()) {
+        fileUrl += "?home=" + Platform::AddPercentEncoding(*AppDelegate::HomeUrl,
+                                                           Platform::AllowedCharacters(kUnreserved));
+    }
     SharedPage::RequireWebView().LoadRequest(Platform::UrlRequest{.url = fileUrl});
 }
 
@@ -226,6 +234,24 @@ void TessrinWkController::SettleFirstPage() {
     for (const auto& work : std::exchange(afterFirstPage_, {})) {
         work();
     }
+}
+
+void TessrinWkController::ReportFirstPageFailure(const Platform::WebView& webView,
+                                                 const Platform::Error& error) {
+    if (firstPageSettled_) {
+        return;
+    }
+    std::string url;
+    for (const auto& [key, value] : error.Data()) {
+        if (key == "url") {
+            url = value;
+        }
+    }
+    // An engine that does not name the failing address: the first page is the one loaded last.
+    if (url.empty() && !webView.Loads().empty()) {
+        url = webView.Loads().back().url;
+    }
+    Platform::Console::WriteLine(Texts::FirstPageFailedLogPrefix + url + ": " + error.Message());
 }
 
 void TessrinWkController::OnLoadFailed() {

@@ -2,11 +2,11 @@
 // proximity service set-up that the container runs when its view loads.
 #include <algorithm>
 #include <exception>
-#include <locale>
 
 #include "notifications/LocationPlaceManager.h"
 #include "notifications/PushRegistrationManager.h"
 #include "platform/core/Error.h"
+#include "platform/foundation/Locale.h"
 #include "platform/location/LocationManager.h"
 #include "platform/sdk/ProximityService.h"
 #include "resources/Texts.h"
@@ -193,8 +193,8 @@ void TessrinWkController::UpdateLocation(bool startUpload) {
             if (!location) {
                 throw Platform::Error("no location is known yet");
             }
-            ReportLocation(true, Platform::CoordinateText(location->Latitude),
-                           Platform::CoordinateText(location->Longitude));
+            ReportLocation(true, LocaleCoordinateText(location->Latitude),
+                           LocaleCoordinateText(location->Longitude));
             if (startUpload && LocationUploadEnabled) {
                 Platform::RunOnWorker(
                     [location = *location] { Platform::Spawn(UploadLocationAsync(location)); });
@@ -279,11 +279,9 @@ Platform::Task<void> TessrinWkController::UploadLocationAsync(Platform::Location
     co_await SendLocation(location);
 }
 
+// The page's report and the upload write coordinates alike, in the user's locale.
 std::string TessrinWkController::LocaleCoordinateText(double degrees) {
-    std::string text = Platform::CoordinateText(degrees);
-    const char point = std::use_facet<std::numpunct<char>>(std::locale()).decimal_point();
-    std::replace(text.begin(), text.end(), '.', point);
-    return text;
+    return Platform::Locale::Current().NumberText(degrees);
 }
 
 void TessrinWkController::SetUpProximity() {

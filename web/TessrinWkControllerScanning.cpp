@@ -216,6 +216,8 @@ void TessrinWkController::StartCameraScanner() {
     CaptureSession->StartRunning();
     ConfigureForScanning(*context->device);
 
+    // A camera without a torch (every desktop camera) gets no torch button.
+    CameraOverlay->TorchButton->SetHidden(!context->device->HasTorch());
     CameraOverlay->TorchButton->TouchUpInside.Add([device = context->device] { ToggleTorch(*device); });
     CameraOverlay->CloseButton->TouchUpInside.Add([this] { CloseCameraScanner(); });
     delegate->CodeScanned.Add(

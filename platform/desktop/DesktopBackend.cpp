@@ -26,6 +26,7 @@
 #include "platform/desktop/RouteReachability.h"
 #include "platform/desktop/WorkerPool.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/PushService.h"
@@ -175,6 +176,7 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
     device->SetModel("Desktop");
     device->SetIdentifierForVendor(VendorIdentifier(preferences));
     Provide(device);
+    Provide(std::make_shared<Locale>(Locale::FromEnvironment()));
     Provide<PushService>(std::make_shared<DesktopPushService>());
 
     renderer_ = std::make_unique<GtkViewRenderer>(WindowTitle(*bundle), size, options.showWindow);

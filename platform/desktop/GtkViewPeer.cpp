@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/desktop/GlibMainLoop.h"
+#include "platform/desktop/GtkFrameBox.h"
+#include "platform/desktop/GtkTextPainter.h"
 #include "platform/media/PreviewLayer.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -20,51 +22,13 @@ int Pixels(double points) {
     return std::max(0, static_cast<int>(points + 0.5));
 }
 
-guint16 Channel(double component) {
-    return static_cast<guint16>(std::clamp(component, 0.0, 1.0) * 65535.0);
-}
-
-// Font and colour as Pango attributes, so a label keeps the text it was given verbatim (no markup).
-PangoAttrList* TextAttributes(const Font& font, const Color& color) {
-    PangoAttrList* list = pango_attr_list_new();
-    if (!font.name.empty()) {
-        pango_attr_list_insert(list, pango_attr_family_new(font.name.c_str()));
-    }
-    if (font.size > 0) {
-        pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(font.size * PANGO_SCALE)));
-    }
-    pango_attr_list_insert(
-        list, pango_attr_foreground_new(Channel(color.red), Channel(color.green), Channel(color.blue)));
-    pango_attr_list_insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, Channel(color.alpha))));
-    return list;
-}
-
-void ApplyLabel(GtkLabel* widget, const Label& label) {
-    gtk_label_set_text(widget, label.Text().c_str());
-    PangoAttrList* attributes = TextAttributes(label.GetFont(), label.TextColor());
-    gtk_label_set_attributes(widget, attributes);
-    pango_attr_list_unref(attributes);
-    const double x = label.Alignment() == TextAlignment::Center  ? 0.5
-                     : label.Alignment() == TextAlignment::Right ? 1.0
-                                                                 : 0.0;
-    gtk_label_set_xalign(widget, static_cast<float>(x));
-    gtk_label_set_justify(widget, label.Alignment() == TextAlignment::Center  ? GTK_JUSTIFY_CENTER
-                                  : label.Alignment() == TextAlignment::Right ? GTK_JUSTIFY_RIGHT
-                                                                              : GTK_JUSTIFY_LEFT);
-    // One line ends with an ellipsis; more lines wrap, a positive count caps them.
-    gtk_label_set_line_wrap(widget, label.Lines() != 1);
-    gtk_label_set_line_wrap_mode(widget, PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_lines(widget, label.Lines() > 0 ? label.Lines() : -1);
-    gtk_label_set_ellipsize(widget, label.Lines() == 0 ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
-}
-
-void ApplyButton(GtkButton* widget, const Button& button) {
-    gtk_button_set_label(widget, button.Title().c_str());
-    if (auto* child = gtk_bin_get_child(GTK_BIN(widget)); child != nullptr && GTK_IS_LABEL(child)) {
-        PangoAttrList* attributes = TextAttributes(button.GetFont(), button.TitleColor());
-        gtk_label_set_attributes(GTK_LABEL(child), attributes);
-        pango_attr_list_unref(attributes);
-    }
+// The input side of a button: a window that takes the clicks over the button's frame and draws nothing,
+// so the button's size is its frame's, whatever the theme pads a toolkit button with.
+GtkWidget* NewButtonInput() {
+    GtkWidget* input = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(input), FALSE);
+    gtk_widget_add_events(input, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    return input;
 }
 
 // The theme draws its spinner from a vector icon: the first one drawn loads the icon library into the
@@ -85,7 +49,7 @@ GtkViewPeer::GtkViewPeer(View& view, ChangeSink onChange, std::weak_ptr<void> al
     : onChange_(std::move(onChange)),
       alive_(std::move(alive)),
       view_(std::static_pointer_cast<View>(view.weak_from_this().lock())),
-      box_(gtk_fixed_new()) {
+      box_(GtkFrameBox::New()) {
     g_object_ref_sink(box_);
     g_signal_connect(box_, "draw", G_CALLBACK(&GtkViewPeer::Draw), this);
 }
@@ -140,25 +104,28 @@ void GtkViewPeer::ApplyContent(View& view) {
         if (widget != content_) {
             SetContent(widget, false);
         }
-    } else if (auto* button = dynamic_cast<Button*>(&view)) {
+    } else if (dynamic_cast<Button*>(&view) != nullptr) {
         if (content_ == nullptr) {
-            GtkWidget* widget = gtk_button_new();
-            gtk_button_set_relief(GTK_BUTTON(widget), GTK_RELIEF_NONE);
-            g_signal_connect(widget, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                                 const auto view = static_cast<GtkViewPeer*>(self)->view_.lock();
-                                 if (auto* tapped = dynamic_cast<Button*>(view.get())) {
-                                     GlibMainLoop::Guarded([tapped] { tapped->Tap(); });
-                                 }
-                             }),
-                             this);
+            GtkWidget* widget = NewButtonInput();
+            g_signal_connect(
+                widget, "button-release-event",
+                G_CALLBACK(+[](GtkWidget* input, GdkEventButton* event, gpointer self) -> gboolean {
+                    // A tap ends inside the button: a press dragged off it is no tap.
+                    GtkAllocation area;
+                    gtk_widget_get_allocation(input, &area);
+                    if (event->button != GDK_BUTTON_PRIMARY || event->x < 0 || event->y < 0 ||
+                        event->x >= area.width || event->y >= area.height) {
+                        return FALSE;
+                    }
+                    const auto view = static_cast<GtkViewPeer*>(self)->view_.lock();
+                    if (auto* tapped = dynamic_cast<Button*>(view.get())) {
+                        GlibMainLoop::Guarded([tapped] { tapped->Tap(); });
+                    }
+                    return TRUE;
+                }),
+                this);
             SetContent(widget, true);
         }
-        ApplyButton(GTK_BUTTON(content_), *button);
-    } else if (auto* label = dynamic_cast<Label*>(&view)) {
-        if (content_ == nullptr) {
-            SetContent(gtk_label_new(nullptr), true);
-        }
-        ApplyLabel(GTK_LABEL(content_), *label);
     } else if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&view)) {
         if (content_ == nullptr) {
             SetContent(NewSpinner(), true);
@@ -291,6 +258,19 @@ void GtkViewPeer::PlaceChildren(const std::vector<std::pair<GtkWidget*, Point>>&
     }
 }
 
+void GtkViewPeer::PaintText(cairo_t* cr) const {
+    const auto view = view_.lock();
+    if (const auto* label = dynamic_cast<const Label*>(view.get())) {
+        GtkTextPainter::Paint(
+            cr, {label->Text(), label->GetFont(), label->TextColor(), label->Alignment(), label->Lines()},
+            frame_.GetSize());
+    } else if (const auto* button = dynamic_cast<const Button*>(view.get())) {
+        GtkTextPainter::Paint(
+            cr, {button->Title(), button->GetFont(), button->TitleColor(), TextAlignment::Center},
+            frame_.GetSize());
+    }
+}
+
 int GtkViewPeer::Draw(GtkWidget* /*widget*/, cairo_t* cr, void* self) {
     const auto& peer = *static_cast<GtkViewPeer*>(self);
     const double width = peer.frame_.width;
@@ -304,6 +284,7 @@ int GtkViewPeer::Draw(GtkWidget* /*widget*/, cairo_t* cr, void* self) {
     if (peer.frames_) {
         peer.PaintFrame(cr);
     }
+    peer.PaintText(cr);
     if (peer.image_ != nullptr && width > 0 && height > 0) {
         // Scaled to fill the view, as an image view does by default.
         const int imageWidth = gdk_pixbuf_get_width(peer.image_);

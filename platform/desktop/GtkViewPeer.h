@@ -23,9 +23,9 @@ class View;
 
 namespace Platform::Desktop {
 
-// The GTK side of one view: a GtkFixed box placed by the view's frame that paints the background, the
-// camera picture of a preview layer and the image, holds the view's own widget (label, button, web
-// view) first and the subviews' boxes above it.
+// The GTK side of one view: a box of exactly the view's frame that paints the background, the camera
+// picture of a preview layer, a label's or button's text and the image, holds the view's own widget (a
+// button's input, spinner, web view) first and the subviews' boxes above it.
 class GtkViewPeer final : public ViewPeer {
 public:
     using ChangeSink = std::function<void()>;
@@ -51,6 +51,7 @@ private:
     void LoadImage(const std::string& path);
     void WatchFrames(PreviewLayer& preview);
     void PaintFrame(cairo_t* cr) const;
+    void PaintText(cairo_t* cr) const;
 
     ChangeSink onChange_;
     std::weak_ptr<void> alive_;

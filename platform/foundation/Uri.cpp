@@ -118,6 +118,23 @@ void Uri::ParseOpaque(const std::string& text, std::size_t colon) {
     path_ = std::move(rest);
 }
 
+// Parsed again: only a few callers need it, and every other parse stays one pass.
+std::string Uri::DecodedPath() const {
+    if (original_.size() <= scheme_.size() + 1 || original_[scheme_.size() + 1] != '/') {
+        return path_;
+    }
+    const auto& curl = CurlLibrary::Get();
+    const UrlHandle handle(curl.Url());
+    char* raw = nullptr;
+    if (!handle ||
+        curl.UrlSet(handle.get(), CURLUPART_URL, original_.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl.UrlGet(handle.get(), CURLUPART_PATH, &raw, CURLU_URLDECODE) != CURLUE_OK || raw == nullptr) {
+        throw Error("the path does not decode to a file name", "UriFormatException");
+    }
+    const std::unique_ptr<char, CurlTextDeleter> owned(raw);
+    return std::string(owned.get());
+}
+
 std::string Uri::PathAndQuery() const {
     std::string text = path_;
     if (!query_.empty()) {

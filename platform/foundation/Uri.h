@@ -26,6 +26,9 @@ public:
     const std::string& Fragment() const { return fragment_; }
     // The path, then "?" and the query when there is one.
     std::string PathAndQuery() const;
+    // The path with its percent-encoding undone, as a file system names it ("/a b.pdf" for "/a%20b.pdf").
+    // Throws Error when it would hold a NUL.
+    std::string DecodedPath() const;
 
 private:
     void ParseHierarchical(const std::string& text);

@@ -1,6 +1,8 @@
 #include "platform/ui/ActivityViewController.h"
 
 #include "platform/core/Backend.h"
+#include "platform/core/Error.h"
+#include "platform/foundation/Uri.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Pasteboard.h"
@@ -9,10 +11,30 @@ namespace Platform {
 
 namespace {
 
-// A file URL as the path it names; other items stay as they are.
+// A file URL as the file system names its file ("/a b.pdf", not "/a%20b.pdf"); other items, and a file
+// URL whose path does not decode to a name, stay as they are.
 std::string LocationText(const std::string& item) {
-    constexpr std::string_view kFileScheme = "file://";
-    return item.starts_with(kFileScheme) ? item.substr(kFileScheme.size()) : item;
+    if (!item.starts_with("file:")) {
+        return item;
+    }
+    try {
+        return Uri(item).DecodedPath();
+    } catch (const Error&) {
+        return item;
+    }
+}
+
+// A desktop without a program for the document's kind: the user learns it in the window, not only
+// on the console.
+void ShowCannotOpen(const std::string& location) {
+    if (!Backend::Has<AlertPresenter>()) {
+        return;
+    }
+    std::make_shared<AlertView>("Cannot open the document",
+                                "No application on this computer opens " + location +
+                                    ". Use \"Copy location\" to open it with a program of your choice.",
+                                "OK", std::vector<std::string>{})
+        ->Show();
 }
 
 }  // namespace
@@ -62,6 +84,9 @@ void ActivityViewController::Choose(std::int64_t button) {
     bool completed = false;
     if (!items_.empty() && button == kOpenButton) {
         completed = Application::Shared().OpenUrl(items_.front());
+        if (!completed) {
+            ShowCannotOpen(LocationText(items_.front()));
+        }
     } else if (!items_.empty() && button == kCopyButton) {
         Pasteboard::General().SetString(LocationText(items_.front()));
         completed = true;

@@ -62,7 +62,7 @@ double PortalColourShare(const std::string& path) {
 TEST_F(AppLaunchTest, LaunchesToTheFirstPortalPageAndItsPictureShowsThePage) {
     StartPortal();
     const auto picture = (root / "first-page.png").string();
-    ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", "30"}), 0);
+    ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", E2E::Patience::Argument(30)}), 0);
     ASSERT_TRUE(fs::exists(picture));
     const double portalShare = PortalColourShare(picture);
     EXPECT_GT(portalShare, 0.25) << "the window picture shows no portal page";
@@ -87,9 +87,68 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
         std::ofstream texts(TextsFile());
         texts << nlohmann::json{{"BaseUrlEnvironment0", "http://127.0.0.1:" + std::to_string(FreePort())}};
     }
-    ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", "30"}, {"/usr/bin/unshare", "-n"}),
+    ASSERT_EQ(RunApp({"--exit-after-first-page", "--first-page-timeout", E2E::Patience::Argument(30)},
+                     {"/usr/bin/unshare", "-n"}),
               0);
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "no offline page";
+}
+
+// The network is up and the portal does not answer: the first page fails (one console line), the load
+// timer shows the offline page after two minutes, and the page checks the portal every few seconds and
+// goes home by itself once it answers. The app runs in a network of its own with a route out, where the
+// local portal starts later, as a portal coming back would.
+TEST_F(AppLaunchTest, OfflinePageReturnsToThePortalByItselfOnceItAnswers) {
+#ifdef TESSRIN_LOCAL_PORTAL_BINARY
+    if (std::system("unshare -n sh -c 'ip link set lo up && ip link add t0 type veth peer name t1' "
+                    "> /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cannot give the app a network of its own here (unshare -n, ip, veth)";
+    }
+    const int port = FreePort();
+    const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port);
+    {
+        std::ofstream texts(TextsFile());
+        texts << nlohmann::json{{"BaseUrlEnvironment0", baseUrl}};
+    }
+    const auto portalUp = root / "portal-up";
+    // The portal waits for the test's word; the app's exit code is the script's.
+    const std::string script =
+        "ip link set lo up && ip link add t0 type veth peer name t1 && ip link set t0 up && ip link set t1 "
+        "up &&"
+        " ip addr add 10.99.0.1/24 dev t0 && ip route add default via 10.99.0.2 || exit 90\n"
+        "\"$0\" --backend=desktop --run-for " +
+        E2E::Patience::Argument(200) +
+        " --until-url /portal/start & app=$!\n"
+        "while [ ! -e \"$1\" ]; do kill -0 $app 2>/dev/null || exit 91; sleep 0.1; done\n"
+        "\"$2\" --port \"$3\" > \"$4\" 2>&1 & portal=$!\n"
+        "wait $app; code=$?\n"
+        "kill $portal 2>/dev/null; wait $portal 2>/dev/null\n"
+        "exit $code\n";
+    Child app({"/usr/bin/unshare", "-n", "/bin/sh", "-c", script, TESSRIN_APP_BINARY, portalUp.string(),
+               TESSRIN_LOCAL_PORTAL_BINARY, std::to_string(port), (root / "portal-output.txt").string()},
+              AppEnvironment(), (root / "app-output.txt").string());
+    ASSERT_TRUE(app.Started());
+
+    // The load timer's two minutes, then the page's first tries fail: it must keep trying.
+    const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(150);
+    while (!Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no offline page";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    std::ofstream(portalUp) << "up";
+
+    EXPECT_EQ(app.Wait(E2E::Patience::Of(45)), 0) << "the portal's start page was not reached";
+    int failureLines = 0;
+    for (const auto& line : AppOutput()) {
+        if (line.starts_with(Tessrin::IOS::Texts::FirstPageFailedLogPrefix)) {
+            ++failureLines;
+            EXPECT_NE(line.find(baseUrl), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(failureLines, 1);
+#else
+    GTEST_SKIP() << "the local portal is not built";
+#endif
 }
 
 // A portal whose pages click their own links once loaded: an in-page link then a link out, a page with
@@ -160,7 +219,8 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
         std::ofstream texts(TextsFile());
         texts << nlohmann::json{{"BaseUrlEnvironment0", server.Url("")}};
     }
-    ASSERT_EQ(RunApp({"--run-for", "30", "--until-url", "/portal/walk/4"}, {}, {"TESSRIN_TRACE_DECISIONS=1"}),
+    ASSERT_EQ(RunApp({"--run-for", E2E::Patience::Argument(30), "--until-url", "/portal/walk/4"}, {},
+                     {"TESSRIN_TRACE_DECISIONS=1"}),
               0)
         << "the last page was not reached";
 
@@ -190,7 +250,7 @@ protected:
                                                              "--nopidfile", "--address=unix:path=" + socket},
                                     std::vector<std::string>{}, (root / "bus-output.txt").string());
         ASSERT_TRUE(bus->Started());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(10);
         while (!fs::exists(socket)) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the session bus did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -200,8 +260,8 @@ protected:
 
     // The running app, ended by its own watch once the page or alert is there.
     void StartApp(const std::vector<std::string>& watch) {
-        std::vector<std::string> arguments{
-            TESSRIN_APP_BINARY, "--backend=desktop", "--run-for", "40", "--until-screenshot", Picture()};
+        std::vector<std::string> arguments{TESSRIN_APP_BINARY,          "--backend=desktop",  "--run-for",
+                                           E2E::Patience::Argument(40), "--until-screenshot", Picture()};
         arguments.insert(arguments.end(), watch.begin(), watch.end());
         app = std::make_unique<Child>(arguments, AppEnvironment({busAddress}),
                                       (root / "app-output.txt").string());
@@ -211,7 +271,7 @@ protected:
     }
 
     bool WaitForLog(const std::string& value) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(20);
         while (!Logged(value)) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -227,7 +287,7 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         Child sender(command, AppEnvironment({busAddress}), (root / "sender-output.txt").string());
         EXPECT_TRUE(sender.Started());
-        return sender.Wait(std::chrono::seconds(20));
+        return sender.Wait(E2E::Patience::Of(20));
     }
 
     std::string Picture() const { return (root / "window.png").string(); }
@@ -247,7 +307,7 @@ TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindo
     // A portal link opens at once in the running window.
     EXPECT_EQ(Send({"--open", "http://127.0.0.1/portal/app/linked?from=link"}), 0);
 
-    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
+    ASSERT_EQ(app->Wait(E2E::Patience::Of(45)), 0) << "the linked page was not shown";
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
     // The link event names the page without its query, which may carry values meant for the portal.
     EXPECT_TRUE(Logged("/portal/app/linked"));
@@ -377,7 +437,7 @@ TEST_F(AppSingleInstanceTest, CustomSchemeLinkOpensInTheRunningWindowAfterTheNex
     ASSERT_TRUE(WaitForLog(Tessrin::IOS::Texts::PageTestEventValue)) << "the sign-in page was not checked";
     signIn.MoveOnTo(SignInPortal::kWelcome);
 
-    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "the linked page was not shown";
+    ASSERT_EQ(app->Wait(E2E::Patience::Of(45)), 0) << "the linked page was not shown";
     EXPECT_TRUE(signIn.Served(SignInPortal::kWelcome));
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";
 }
@@ -395,7 +455,7 @@ TEST_F(AppSingleInstanceTest, NotificationGivenToASecondInvocationShowsItsAlert)
     EXPECT_EQ(Send({"--notify", (root / "broken.json").string()}), 2);
     EXPECT_EQ(Send({"--notify", (root / "alert.json").string()}), 0);
 
-    ASSERT_EQ(app->Wait(std::chrono::seconds(45)), 0) << "no alert with the notification's text";
+    ASSERT_EQ(app->Wait(E2E::Patience::Of(45)), 0) << "no alert with the notification's text";
     EXPECT_TRUE(fs::exists(Picture()));
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::NotificationValue));
     bool shown = false;
@@ -422,8 +482,8 @@ TEST_F(AppLaunchTest, ScanRequestOnThePortalScanPageBringsThePicturesValueIntoTh
         SCOPED_TRACE(c.picture);
         // The app starts on the scan page, which sends its request once it is up.
         StartPortal({"--home", std::string("/portal/scan/code?report=1&auto=1&scanner=") + c.scanner});
-        ASSERT_EQ(RunApp({"--run-for", "40", "--until-url", "/portal/scan/received"}, {},
-                         {"TESSRIN_CAMERA_SOURCE=" + codes + c.picture}),
+        ASSERT_EQ(RunApp({"--run-for", E2E::Patience::Argument(40), "--until-url", "/portal/scan/received"},
+                         {}, {"TESSRIN_CAMERA_SOURCE=" + codes + c.picture}),
                   0)
             << "no value reached the page";
         httplib::Client client("127.0.0.1", LocalPortalPort());

@@ -22,6 +22,7 @@
 
 #include "platform/desktop/DesktopBackend.h"
 #include "tests/e2e/LoopbackServer.h"
+#include "tests/e2e/Patience.h"
 
 extern char** environ;
 
@@ -72,7 +73,8 @@ public:
     ~Child() { Stop(); }
 
     bool Started() const { return pid_ > 0; }
-    // The exit code, or -1 when it did not end in time (it is then killed).
+    // The exit code, or -1 when it did not end in time (it is then killed). Callers scale the time-out
+    // (Patience).
     int Wait(std::chrono::seconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
@@ -136,7 +138,7 @@ protected:
         portal = std::make_unique<Child>(arguments, std::vector<std::string>{});
         ASSERT_TRUE(portal->Started());
         httplib::Client client("127.0.0.1", port);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + Patience::Of(10);
         while (!(client.Get("/__recorded") && fs::exists(TextsFile()))) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the local portal did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -155,7 +157,7 @@ protected:
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
         Child app(arguments, AppEnvironment(extraEnvironment), (root / "app-output.txt").string());
         EXPECT_TRUE(app.Started());
-        return app.Wait(std::chrono::seconds(45));
+        return app.Wait(Patience::Of(45));
     }
 
     std::vector<std::string> AppEnvironment(const std::vector<std::string>& extraEnvironment = {}) const {

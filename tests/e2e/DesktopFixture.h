@@ -10,6 +10,7 @@
 
 #include "platform/core/Task.h"
 #include "platform/desktop/DesktopBackend.h"
+#include "tests/e2e/Patience.h"
 
 namespace E2E {
 
@@ -42,8 +43,9 @@ protected:
         }
     }
 
+    // Seconds on a quiet machine; scaled for a busy one (Patience).
     bool RunUntil(const std::function<bool()>& condition, int seconds = 15) {
-        return backend->RunUntil(condition, std::chrono::seconds(seconds));
+        return backend->RunUntil(condition, Patience::Of(seconds));
     }
 
     template <typename T>

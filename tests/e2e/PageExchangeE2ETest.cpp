@@ -27,7 +27,7 @@ protected:
     int RunOn(const std::string& home, std::vector<std::string> watch,
               const std::vector<std::string>& environment = {}) {
         StartPortal({"--home", home});
-        watch.insert(watch.begin(), {"--run-for", "30"});
+        watch.insert(watch.begin(), {"--run-for", E2E::Patience::Argument(30)});
         return RunApp(watch, {}, environment);
     }
 

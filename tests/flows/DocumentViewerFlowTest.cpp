@@ -19,6 +19,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
 #include "web/ActivityIndicator.h"
+#include "web/ChildBrowser.h"
 #include "web/MediaCredentialViewer.h"
 #include "web/TessrinWkController.h"
 
@@ -48,6 +49,11 @@ protected:
         Container().ShowDocument(isFile);
         world.RunUntilIdle();
         return Viewer();
+    }
+    std::shared_ptr<Platform::ActivityViewController> ShareSheet(MediaCredentialViewer& viewer) {
+        viewer.ShareDocument(Texts::ShareSubject);
+        return std::dynamic_pointer_cast<Platform::ActivityViewController>(
+            Navigation().PresentedViewController());
     }
     void SetOnline(bool online) {
         world.Connectivity().SetNetworkAccess(online ? Platform::ConnectivityService::kInternetAccess
@@ -174,6 +180,62 @@ TEST_F(DocumentViewerFlowTest, ShareSheetOpensOrCopiesTheDocument) {
     }
     EXPECT_EQ(world.App().OpenedUrls().back(), fileUrl);
     EXPECT_EQ(Platform::Pasteboard::General().String(), TessrinWkController::DocumentFolder + "/doc.pdf");
+}
+
+TEST_F(DocumentViewerFlowTest, CopyLocationCopiesThePathAsTheFileSystemNamesIt) {
+    TessrinWkController::DownloadFileName = "Report #3 (final).pdf";
+    const auto viewer = Show(true);
+    const auto sheet = ShareSheet(*viewer);
+    ASSERT_NE(sheet, nullptr);
+    const std::string path = TessrinWkController::DocumentFolder + "/Report #3 (final).pdf";
+    EXPECT_EQ(sheet->Shown()->Message(), path) << "the sheet names the file as the user knows it";
+    sheet->Shown()->TapButton(Platform::ActivityViewController::kCopyButton);
+    world.RunUntilIdle();
+    EXPECT_EQ(Platform::Pasteboard::General().String(), path);
+}
+
+TEST_F(DocumentViewerFlowTest, OpenWithoutAnApplicationForTheFileTellsTheUserInTheWindow) {
+    world.App().SetUrlOpener([](const std::string&) { return false; });
+    TessrinWkController::DownloadFileName = "table.ods";
+    const auto viewer = Show(true);
+    const auto sheet = ShareSheet(*viewer);
+    ASSERT_NE(sheet, nullptr);
+    const auto alertsBefore = world.Alerts().Shown().size();
+    sheet->Shown()->TapButton(Platform::ActivityViewController::kOpenButton);
+    world.RunUntilIdle();
+    ASSERT_EQ(world.Alerts().Shown().size(), alertsBefore + 1) << "nothing in the window";
+    const auto& alert = *world.Alerts().Shown().back();
+    EXPECT_TRUE(alert.IsVisible());
+    EXPECT_NE(alert.Message().find(TessrinWkController::DocumentFolder + "/table.ods"), std::string::npos)
+        << alert.Message();
+}
+
+// The viewer's frame ends at the lower edge of its view, so a document's end can be seen.
+TEST_F(DocumentViewerFlowTest, WebViewReachesTheLowerEdgeOfTheViewAndNoFurther) {
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "/portal/documents/view/3";
+    const auto viewer = Show(false);
+    ASSERT_NE(viewer->WebView, nullptr);
+    viewer->ViewWillLayoutSubviews();
+    const auto bar = Navigation().NavigationBar()->Frame();
+    const auto view = viewer->GetView()->Frame();
+    const auto frame = viewer->WebView->Frame();
+    EXPECT_GT(bar.height, 0);
+    EXPECT_EQ(frame.y, bar.y + bar.height);
+    EXPECT_EQ(frame.y + frame.height, view.height);
+}
+
+// A user-agent script that answers nothing is a failure: the agent stays as it was, never the suffix alone.
+TEST_F(DocumentViewerFlowTest, SecondaryWebViewsKeepTheirUserAgentWhenTheScriptAnswersNothing) {
+    world.Web().Answer(Texts::UserAgentScript, std::nullopt);
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "/portal/documents/view/4";
+    const auto viewer = Show(false);
+    const auto browser = Container().OpenChildBrowser(3, AppDelegate::BaseUrl + "/portal/news");
+    world.RunUntilIdle();
+    ASSERT_NE(viewer->WebView, nullptr);
+    ASSERT_NE(browser->WebView, nullptr);
+    EXPECT_TRUE(world.Web().Evaluated(Texts::UserAgentScript));
+    EXPECT_EQ(viewer->WebView->CustomUserAgent(), std::nullopt);
+    EXPECT_EQ(browser->WebView->CustomUserAgent(), std::nullopt);
 }
 
 TEST_F(DocumentViewerFlowTest, OnAPadTheSheetIsAnchoredToTheUpperHalf) {

@@ -1,9 +1,9 @@
 // The page script exchange on the simulation backend: values sent into the page, settings and values
 // read back, the page-finished and page-state flows, page values kept encrypted across a relaunch, the
 // update alert, and the location report and upload for each authorisation status.
-#include <locale>
 
 #include "notifications/PushRegistrationManager.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/location/LocationManager.h"
 #include "platform/ui/AlertController.h"
@@ -375,6 +375,17 @@ TEST_F(LocationFlowTest, APageAfterTheReadyOneReportsTheLocationAndTheToastKeeps
     EXPECT_TRUE(Container().ToastLabel->Hidden());
 }
 
+TEST_F(LocationFlowTest, ThePageReportWritesTheCoordinatesInTheUsersLocaleAsTheUploadDoes) {
+    world.Provide(std::make_shared<Platform::Locale>(","));
+    Ready(LocationManager::kAuthorizedWhenInUse);
+    Container().LocationUploadEnabled = true;
+    Container().UpdateLocation(true);
+    world.RunUntilIdle();
+    EXPECT_TRUE(Evaluated(Texts::LocationScriptPrefix + JsString::Literal("52,5") +
+                          Texts::ScanScriptSeparator + JsString::Literal("13,25") + Texts::ScanScriptSuffix));
+    EXPECT_EQ(ConsoleLinesStartingWith("52,5" + Texts::LocationLogSeparator + "13,25"), 1);
+}
+
 TEST_F(LocationFlowTest, AnUndecidedUserIsAskedOnceAndTheAnswerReportsWithTheUpload) {
     Ready(LocationManager::kNotDetermined);
     Click(Portal("orders/1"));
@@ -401,10 +412,8 @@ TEST_F(LocationFlowTest, TheUploadReadsNothingWithoutAuthorisationAndUsesTheLoca
     }
     EXPECT_EQ(ConsoleLinesStartingWith("52"), 0);
 
-    struct Comma : std::numpunct<char> {
-        char do_decimal_point() const override { return ','; }
-    };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
+    // The user's locale writes a decimal comma.
+    world.Provide(std::make_shared<Platform::Locale>(","));
     world.Location().SetAuthorizationStatus(LocationManager::kAuthorizedWhenInUse);
     world.Location().DeliverLocations({{52.5, -0.125}});
     world.RunUntilIdle();
@@ -412,7 +421,6 @@ TEST_F(LocationFlowTest, TheUploadReadsNothingWithoutAuthorisationAndUsesTheLoca
     controller.LocationPlaces.reset();
     Platform::Spawn(controller.UploadCurrentLocationAsync());
     world.RunUntilIdle();
-    std::locale::global(previous);
     EXPECT_NE(controller.LocationPlaces, nullptr) << "made on the first run";
     EXPECT_EQ(ConsoleLinesStartingWith("52,5" + Texts::LocationLogSeparator + "-0,125"), 1);
 }

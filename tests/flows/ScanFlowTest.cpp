@@ -232,6 +232,7 @@ TEST_F(ScanFlowTest, OneCallbackWithTwoCodesStartsTwoResultFlowsAndSkipsOtherObj
 
 TEST_F(ScanFlowTest, TorchButtonTogglesOnlyATorchThatExists) {
     Container().StartScan();
+    EXPECT_FALSE(Container().CameraOverlay->TorchButton->Hidden());
     Container().CameraOverlay->TorchButton->Tap();
     EXPECT_EQ(device->GetTorchMode(), Platform::CaptureDevice::kTorchOn);
     Container().CameraOverlay->TorchButton->Tap();
@@ -242,6 +243,7 @@ TEST_F(ScanFlowTest, TorchButtonTogglesOnlyATorchThatExists) {
     device = std::make_shared<Platform::CaptureDevice>("no torch", caps);
     camera->SetDevice(device);
     Container().StartScan();
+    EXPECT_TRUE(Container().CameraOverlay->TorchButton->Hidden()) << "a torch button without a torch";
     const auto errors = world.Analytics().Events().size();
     Container().CameraOverlay->TorchButton->Tap();
     EXPECT_EQ(device->GetTorchMode(), Platform::CaptureDevice::kTorchOff);

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "notifications/PushRegistrationManager.h"
+#include "platform/core/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/Application.h"
@@ -290,6 +292,38 @@ TEST_F(WebContainerFlowTest, LoadTimerShowsTheStatusTextAfterOneMinuteAndTheOffl
     const auto loads = Loads().size();
     world.AdvanceBy(300s);
     EXPECT_EQ(Loads().size(), loads);
+}
+
+// The offline page is told where home is, so it can go back there by itself once the portal answers.
+TEST_F(WebContainerFlowTest, OfflinePageIsToldTheHomeUrlToReturnTo) {
+    world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
+    Launch();
+    AppDelegate::HomeUrl = "http://127.0.0.1:18080/portal/app?a=1&b=x y";
+    world.AdvanceBy(120s);
+    const std::string url = Loads().back().url;
+    ASSERT_TRUE(IsOfflinePage(url)) << url;
+    EXPECT_TRUE(
+        url.ends_with("/offline.html?home=http%3A%2F%2F127.0.0.1%3A18080%2Fportal%2Fapp%3Fa%3D1%26b%3Dx%20y"))
+        << url;
+}
+
+TEST_F(WebContainerFlowTest, AFailedFirstPageWritesOneConsoleLineWithItsUrlAndTheEnginesError) {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&](const std::string& line) { console.push_back(line); });
+    world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::FailProvisional, "Connection refused");
+    Launch();
+    const std::string broken = Texts::BaseUrlEnvironment0 + "/portal/orders/broken";
+    world.Web().Page(broken).Ends(PageOutcome::FailProvisional, "Connection refused");
+    world.Web().ClickLink(WebView(), broken);
+    world.RunUntilIdle();
+    Platform::Console::SetSink({});
+
+    std::vector<std::string> failures;
+    std::copy_if(console.begin(), console.end(), std::back_inserter(failures),
+                 [](const std::string& line) { return line.starts_with(Texts::FirstPageFailedLogPrefix); });
+    ASSERT_EQ(failures.size(), 1U) << "one line, for the first page only";
+    EXPECT_NE(failures[0].find(Texts::BaseUrlEnvironment0), std::string::npos) << failures[0];
+    EXPECT_NE(failures[0].find("Connection refused"), std::string::npos) << failures[0];
 }
 
 TEST_F(WebContainerFlowTest, LoadTimerStoppedBeforeItsFirstTickStaysSilent) {

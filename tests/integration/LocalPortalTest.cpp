@@ -87,6 +87,24 @@ TEST_F(LocalPortalTest, StartPageIsServedAtTheAppsStartPageUrlWithItsLinks) {
     EXPECT_EQ(client->Get("/")->get_header_value("Location"), url);
 }
 
+// The app has no address bar: the start page is the way to the portal's test pages, and each is there.
+TEST_F(LocalPortalTest, StartPageLinksEveryTestPageAndEachIsServed) {
+    const auto start = client->Get(portal.Links().StartPagePath());
+    ASSERT_TRUE(start);
+    const auto links = portal.Links().TestPages();
+    std::map<std::string, int> groups;
+    for (const auto& link : links) {
+        ++groups[link.group];
+        EXPECT_NE(start->body.find("href=\"" + PortalPages::EscapeHtml(link.url) + "\""), std::string::npos)
+            << link.url;
+        ASSERT_TRUE(link.url.starts_with(portal.Links().Origin() + "/")) << link.url;
+        const auto page = client->Get(link.url.substr(portal.Links().Origin().size()));
+        ASSERT_TRUE(page) << link.url;
+        EXPECT_EQ(page->status, 200) << link.url;
+    }
+    EXPECT_EQ(groups.size(), 4U) << "scans, exchanges, updates, more pages";
+}
+
 // A home of a script's choosing takes the start page's place for visitors of the origin.
 TEST(LocalPortalHomeTest, OriginSendsVisitorsToTheHomeWhenOneIsSet) {
     LocalPortal portal(PortalTexts::FromBuild(), Texts::BaseUrlEnvironment0, 0, 5);

@@ -34,5 +34,15 @@ TEST(UriTest, TextWithAControlCharacterIsRejected) {
     }
 }
 
+// The share sheet copies a file URL's path as the file system names the file (decoded as python3's
+// urllib.parse.unquote does).
+TEST(UriTest, DecodedPathIsTheFileNameTheUrlNames) {
+    EXPECT_EQ(Uri("file:///home/u/Report%20%233%20%28final%29%20%C3%A9t%C3%A9.pdf").DecodedPath(),
+              "/home/u/Report #3 (final) \xC3\xA9t\xC3\xA9.pdf");
+    EXPECT_EQ(Uri("file:///plain/name.pdf").DecodedPath(), "/plain/name.pdf");
+    EXPECT_EQ(Uri("tel:12%203").DecodedPath(), "12%203");  // opaque: as it is
+    EXPECT_THROW(Uri("file:///a%00b.pdf").DecodedPath(), Error);
+}
+
 }  // namespace
 }  // namespace Platform

@@ -258,6 +258,30 @@ std::vector<PortalLink> PortalLinks::Pages() const {
     return links;
 }
 
+std::vector<PortalLink> PortalLinks::TestPages() const {
+    const std::string pages = origin_ + basePath_;
+    std::vector<PortalLink> links;
+    const std::string scans = "Scan pages";
+    for (const char* kind : {"code", "batch", "field"}) {
+        links.push_back({scans, std::string("Scan: ") + kind, pages + "scan/" + kind});
+    }
+    links.push_back({scans, "Scan with the kit", pages + "scan/code?scanner=kit"});
+    links.push_back({scans, "Scan to a result page", pages + "scan/code?target=url"});
+    links.push_back({scans, "Scan at once", pages + "scan/code?auto=1"});
+    const std::string exchanges = "Page exchanges (each acts once loaded)";
+    for (const char* step : {"callback", "form", "system", "confirm", "fetch"}) {
+        links.push_back({exchanges, std::string("Exchange: ") + step, StartPageUrl() + "?exchange=" + step});
+    }
+    const std::string updates = "Update offers";
+    for (const char* mode : {"optional", "forced"}) {
+        links.push_back({updates, std::string("Update: ") + mode, StartPageUrl() + "?update=" + mode});
+    }
+    const std::string more = "More pages";
+    links.push_back({more, "Links and notifications", pages + "app"});
+    links.push_back({more, "Secondary browser and documents", pages + "secondary"});
+    return links;
+}
+
 std::vector<PortalLink> PortalLinks::Documents() const {
     return {{"Documents", "PDF document", DocumentsUrl() + "sample.pdf"},
             {"Documents", "PNG image", DocumentsUrl() + "sample.png"}};

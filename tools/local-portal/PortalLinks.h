@@ -41,6 +41,9 @@ public:
     std::vector<PortalLink> PageRequests() const;
     std::vector<PortalLink> Pages() const;
     std::vector<PortalLink> Documents() const;
+    // The portal's own test pages: scans, exchanges, update offers, links and notifications, the
+    // secondary browser. The app has no address bar, so the start page links them.
+    std::vector<PortalLink> TestPages() const;
 
     // What the download rules of the application would fetch from this URL: the extension that
     // names the document kind (".pdf", ".png", ...), or "" when the URL is not a download.

@@ -374,7 +374,8 @@ std::string PortalPages::StartPage(const Query& query) const {
 <ol id="received"></ol>
 <h2>Page values</h2>
 )HTML" + ValuesTable(query) + "<h2>Page requests</h2>\n" +
-                             scriptLink + LinkSections(links_.PageRequests()) + "<h2>Pages</h2>\n" +
+                             scriptLink + LinkSections(links_.PageRequests()) + "<h2>Test pages</h2>\n" +
+                             LinkSections(links_.TestPages()) + "<h2>Pages</h2>\n" +
                              LinkSections(links_.Pages()) + "<h2>Documents</h2>\n" +
                              LinkSections(links_.Documents()) +
                              "<h2>Form</h2>\n<form method=\"post\" action=\"" + base +
