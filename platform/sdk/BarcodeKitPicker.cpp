@@ -4,7 +4,7 @@
 
 #include "platform/core/Backend.h"
 #include "platform/core/Error.h"
-#include "platform/media/CodeReader.h"
+#include "platform/media/ConfirmingCodeReader.h"
 
 namespace Platform {
 
@@ -54,7 +54,9 @@ void BarcodeKitPicker::StartScanning() {
     const auto formats = ReaderFormats();
     const int maxCodes = settings_.MatrixScanEnabled() ? settings_.MaxNumberOfCodesPerFrame() : 1;
     decoder_ = std::make_unique<FrameDecoder>(
-        [formats, maxCodes](const VideoFrame& frame) { return CodeReader::Read(frame, formats, maxCodes); },
+        [reader = std::make_shared<ConfirmingCodeReader>(formats, maxCodes)](const VideoFrame& frame) {
+            return reader->Read(frame);
+        },
         [this](std::vector<ReadCode> read) {
             BarcodeKitScanSession::Codes codes;
             for (auto& code : read) {
