@@ -8,9 +8,11 @@
 //
 // zxing-cpp is asked through its single-code call: with the camera path's settings (several symbols)
 // its 1.4.0 build aborts on such frames, which is why the app reads linear codes one at a time.
+// zbar's C++ classes first: zxing-cpp defines macros named like some of them.
+#include <zbar.h>
+
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
-#include <zbar.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,35 +67,14 @@ Texts ZxingLibrary(const Platform::VideoFrame& frame, const std::vector<std::str
     return result.isValid() ? Texts{result.text()} : Texts{};
 }
 
-zbar::zbar_symbol_type_t ZbarType(const std::string& format) {
-    static const std::vector<std::pair<std::string, zbar::zbar_symbol_type_t>> types = {
-        {"EAN-13", zbar::ZBAR_EAN13},
-        {"EAN-8", zbar::ZBAR_EAN8},
-        {"UPC-A", zbar::ZBAR_UPCA},
-        {"UPC-E", zbar::ZBAR_UPCE},
-        {"Code39", zbar::ZBAR_CODE39},
-        {"Code93", zbar::ZBAR_CODE93},
-        {"Code128", zbar::ZBAR_CODE128},
-        {"ITF", zbar::ZBAR_I25},
-        {"Codabar", zbar::ZBAR_CODABAR},
-        {"DataBar", zbar::ZBAR_DATABAR},
-        {"DataBarExpanded", zbar::ZBAR_DATABAR_EXP},
-        {"QRCode", zbar::ZBAR_QRCODE}};
-    for (const auto& [name, type] : types) {
-        if (name == format) {
-            return type;
-        }
-    }
-    return zbar::ZBAR_NONE;
-}
-
 Texts ZbarLibrary(const Platform::VideoFrame& frame, const std::vector<std::string>& formats) {
     const std::unique_ptr<zbar::zbar_image_scanner_t, void (*)(zbar::zbar_image_scanner_t*)> scanner(
         zbar::zbar_image_scanner_create(), zbar::zbar_image_scanner_destroy);
     zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
     for (const auto& format : formats) {
-        if (const auto type = ZbarType(format); type != zbar::ZBAR_NONE) {
-            zbar::zbar_image_scanner_set_config(scanner.get(), type, zbar::ZBAR_CFG_ENABLE, 1);
+        if (const int type = Platform::CodeReader::ZbarSymbolType(format); type != zbar::ZBAR_NONE) {
+            zbar::zbar_image_scanner_set_config(scanner.get(), static_cast<zbar::zbar_symbol_type_t>(type),
+                                                zbar::ZBAR_CFG_ENABLE, 1);
         }
     }
     const std::unique_ptr<zbar::zbar_image_t, void (*)(zbar::zbar_image_t*)> image(zbar::zbar_image_create(),

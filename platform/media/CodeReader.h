@@ -39,6 +39,8 @@ public:
                                            int maxCodes);
     static std::vector<ReadCode> ReadZbar(const VideoFrame& frame, const std::vector<std::string>& formats,
                                           int maxCodes);
+    // zbar's symbol type (a zbar_symbol_type_t) for a format name, 0 when zbar does not read it.
+    static int ZbarSymbolType(const std::string& format);
     // Formats whose symbols carry error correction: one read is proof enough.
     static bool CorrectsErrors(const std::string& format);
     // Formats that pieces of other codes or of themselves pass for: interleaved 2 of 5 (no fixed length,

@@ -92,6 +92,15 @@ bool ThickBand(const ReadCode& code) {
 
 }  // namespace
 
+int CodeReader::ZbarSymbolType(const std::string& format) {
+    for (const auto& [name, type] : kTypes) {
+        if (name == format) {
+            return type;
+        }
+    }
+    return zbar::ZBAR_NONE;
+}
+
 std::vector<ReadCode> CodeReader::ReadZbar(const VideoFrame& frame, const std::vector<std::string>& formats,
                                            int maxCodes) {
     if (frame.width <= 0 || frame.height <= 0 ||
