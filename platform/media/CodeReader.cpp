@@ -52,6 +52,12 @@ bool Usable(const VideoFrame& frame) {
                static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
 }
 
+// zxing-cpp takes an EAN-13 or UPC-A only from two lines that agree, each whole with its guards, its
+// digits' parity pattern and its check digit: a read that stands alone.
+bool SelfChecked(ZXing::BarcodeFormat format) {
+    return format == ZXing::BarcodeFormat::EAN13 || format == ZXing::BarcodeFormat::UPCA;
+}
+
 std::vector<ReadCode> ZxingPass(const ZXing::ImageView& image, ZXing::BarcodeFormats formats, int maxCodes) {
     std::vector<ReadCode> codes;
     if (formats.empty() || maxCodes <= 0) {
@@ -68,7 +74,7 @@ std::vector<ReadCode> ZxingPass(const ZXing::ImageView& image, ZXing::BarcodeFor
         const auto& bytes = result.bytes();
         const auto format = ZXing::ToString(result.format());
         ReadCode code{result.text(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), format,
-                      CodeReader::CorrectsErrors(format)};
+                      CodeReader::CorrectsErrors(format) || SelfChecked(result.format())};
         const auto& corners = result.position();
         code.left = code.right = corners[0].x;
         code.top = code.bottom = corners[0].y;

@@ -14,8 +14,9 @@ struct ReadCode {
     std::vector<std::uint8_t> bytes;
     // The reader's format name: "EAN-13", "Code128", "QRCode", ...
     std::string format;
-    // True when the frame alone vouches for the text: both readers read it, or its symbology corrects
-    // errors. Otherwise a second frame has to show the same text (CodeConfirmation).
+    // True when the frame alone vouches for the text: both readers read it, its symbology corrects
+    // errors, or zxing-cpp read a whole EAN-13 or UPC-A. Otherwise a recent frame has to show the same
+    // text too (ConfirmingCodeReader).
     bool confirmed = false;
     // Where the reader saw it, in frame pixels (right and bottom inclusive); all zero when unknown.
     int left = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Camera-like frames made from the barcode library's own pictures: labels placed on a grey gradient,
-// turned, then light noise and blur. Everything comes from one seed through std::mt19937's raw output
-// (its sequence is fixed by the standard), so the same recipe gives the same frame everywhere.
+// turned, then light noise and blur. The noise comes from one seed through xorshift32, a fixed
+// sequence, so the same recipe gives the same frame everywhere.
 #define ZX_USE_UTF8 1
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -107,11 +106,18 @@ inline void AddNoise(Platform::VideoFrame& frame, int amplitude, std::uint32_t s
     if (amplitude <= 0) {
         return;
     }
-    std::mt19937 random(seed);
+    // xorshift32: a fixed sequence for a seed, and cheap enough for sanitizer builds.
+    std::uint32_t state = seed == 0 ? 0x9e3779b9u : seed;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const auto range = static_cast<std::uint32_t>(amplitude + 1);
     for (auto& pixel : frame.luma) {
-        // Sum of two uniform draws: a triangle around zero, cheap and portable.
-        const int offset = static_cast<int>(random() % static_cast<std::uint32_t>(amplitude + 1)) +
-                           static_cast<int>(random() % static_cast<std::uint32_t>(amplitude + 1)) - amplitude;
+        // Sum of two uniform draws: a triangle around zero.
+        const int offset = static_cast<int>(next() % range) + static_cast<int>(next() % range) - amplitude;
         pixel = static_cast<std::uint8_t>(std::clamp(pixel + offset, 0, 255));
     }
 }
