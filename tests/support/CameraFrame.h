@@ -122,35 +122,43 @@ inline void AddNoise(Platform::VideoFrame& frame, int amplitude, std::uint32_t s
     }
 }
 
-// Box blur, rows then columns.
+// Box blur, rows then columns, over plain loops (the tests run it in unoptimised sanitizer builds too).
 inline void Blur(Platform::VideoFrame& frame, int radius) {
     if (radius <= 0) {
         return;
     }
-    const auto pass = [&](int count, int length, auto index) {
-        std::vector<int> line(static_cast<std::size_t>(length));
-        for (int i = 0; i < count; ++i) {
-            for (int j = 0; j < length; ++j) {
-                line[static_cast<std::size_t>(j)] = frame.luma[index(i, j)];
+    const int width = frame.width;
+    const int height = frame.height;
+    std::vector<std::uint8_t> copy = frame.luma;
+    std::uint8_t* out = frame.luma.data();
+    const std::uint8_t* in = copy.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = in + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int from = std::max(0, x - radius);
+            const int to = std::min(width - 1, x + radius);
+            int sum = 0;
+            for (int k = from; k <= to; ++k) {
+                sum += row[k];
             }
-            for (int j = 0; j < length; ++j) {
-                int sum = 0;
-                int n = 0;
-                for (int k = std::max(0, j - radius); k <= std::min(length - 1, j + radius); ++k) {
-                    sum += line[static_cast<std::size_t>(k)];
-                    ++n;
-                }
-                frame.luma[index(i, j)] = static_cast<std::uint8_t>(sum / n);
-            }
+            out[static_cast<std::ptrdiff_t>(y) * width + x] =
+                static_cast<std::uint8_t>(sum / (to - from + 1));
         }
-    };
-    const auto w = static_cast<std::size_t>(frame.width);
-    pass(frame.height, frame.width, [w](int row, int column) {
-        return static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column);
-    });
-    pass(frame.width, frame.height, [w](int column, int row) {
-        return static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column);
-    });
+    }
+    copy = frame.luma;
+    in = copy.data();
+    for (int y = 0; y < height; ++y) {
+        const int from = std::max(0, y - radius);
+        const int to = std::min(height - 1, y + radius);
+        for (int x = 0; x < width; ++x) {
+            int sum = 0;
+            for (int k = from; k <= to; ++k) {
+                sum += in[static_cast<std::ptrdiff_t>(k) * width + x];
+            }
+            out[static_cast<std::ptrdiff_t>(y) * width + x] =
+                static_cast<std::uint8_t>(sum / (to - from + 1));
+        }
+    }
 }
 
 }  // namespace Detail

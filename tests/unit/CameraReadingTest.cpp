@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,10 +79,11 @@ struct Tally {
 
 // A path sees the scene as a camera does: frame after frame until it hands a code over (two here).
 void RunPath(Platform::ConfirmingCodeReader& reader, const Platform::VideoFrame& first,
-             const Platform::VideoFrame& second, const std::string& expected, Tally& tally, bool& read) {
+             const std::function<const Platform::VideoFrame&()>& second, const std::string& expected,
+             Tally& tally, bool& read) {
     auto codes = reader.Read(first);
     if (codes.empty()) {
-        codes = reader.Read(second);
+        codes = reader.Read(second());
     }
     read = Has(codes, expected);
     tally.reads += read ? 1 : 0;
@@ -95,9 +98,16 @@ TEST(CameraReadingTest, EachPathReadsWhatEitherReaderReadsAloneAndNeverMisreads)
     std::ostringstream table;
     for (const auto& scene : TestSupport::CameraScenes(640, 480)) {
         const auto first = CameraFrame({scene.label}, scene.look);
-        auto nextLook = scene.look;
-        nextLook.seed += 1000;
-        const auto second = CameraFrame({scene.label}, nextLook);
+        // The next frame differs in its noise; made only for a path that needs it.
+        std::optional<Platform::VideoFrame> next;
+        const auto second = [&]() -> const Platform::VideoFrame& {
+            if (!next) {
+                auto look = scene.look;
+                look.seed += 1000;
+                next = CameraFrame({scene.label}, look);
+            }
+            return *next;
+        };
 
         const auto zxingCodes = Platform::CodeReader::ReadZxing(first, {}, 0);
         const auto zbarCodes = Platform::CodeReader::ReadZbar(first, {}, 0);
