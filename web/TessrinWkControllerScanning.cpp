@@ -68,6 +68,20 @@ struct CameraScanContext {
     TessrinWkController* controller = nullptr;
     std::shared_ptr<Platform::CaptureDevice> device;
     std::shared_ptr<SoundPlayer> sounds;
+    // The scan's own session: codes decoded for a session that was stopped or replaced are late.
+    Platform::CaptureSession* session = nullptr;
+    // One scan hands back one value, however many codes its frames held.
+    bool handedBack = false;
+
+    // Main thread. True for the first code of a running scan only.
+    bool TakeCode() {
+        const bool current = controller->CaptureSession.get() == session && session->IsRunning();
+        if (handedBack || !current) {
+            return false;
+        }
+        handedBack = true;
+        return true;
+    }
 };
 
 // The bar turns green once a code is read.
@@ -194,6 +208,7 @@ void TessrinWkController::StartCameraScanner() {
     CameraOverlay = std::make_shared<BCCameraLayer>();
 
     CaptureSession = std::make_shared<Platform::CaptureSession>();
+    context->session = CaptureSession.get();
     context->sounds = std::make_shared<SoundPlayer>();
 
     context->device = Platform::Backend::Get<Platform::CameraService>().DefaultVideoDevice();
@@ -209,21 +224,30 @@ void TessrinWkController::StartCameraScanner() {
     PreviewLayer->SetVideoGravity(Platform::PreviewLayer::kGravityAspectFill);
     CameraOverlay->InsertSubviewAtBack(PreviewLayer);
 
-    GetView()->AddSubview(CameraOverlay);
-    Platform::Application::Shared().SetStatusBarHidden(true);
-    RunLayoutPass();
-
-    CaptureSession->StartRunning();
-    ConfigureForScanning(*context->device);
-
     // A camera without a torch (every desktop camera) gets no torch button.
     CameraOverlay->TorchButton->SetHidden(!context->device->HasTorch());
+    // The overlay's buttons work from the moment it is shown.
     CameraOverlay->TorchButton->TouchUpInside.Add([device = context->device] { ToggleTorch(*device); });
     CameraOverlay->CloseButton->TouchUpInside.Add([this] { CloseCameraScanner(); });
     delegate->CodeScanned.Add(
         [context](const void*, const std::shared_ptr<Platform::MachineReadableCodeObject>& code) {
-            Platform::Spawn(HandleCode(context, code));
+            if (context->TakeCode()) {
+                Platform::Spawn(HandleCode(context, code));
+            }
         });
+
+    GetView()->AddSubview(CameraOverlay);
+    Platform::Application::Shared().SetStatusBarHidden(true);
+    RunLayoutPass();
+
+    try {
+        CaptureSession->StartRunning();
+        ConfigureForScanning(*context->device);
+    } catch (...) {
+        // A camera that does not start leaves nothing on screen.
+        CloseCameraScanner();
+        throw;
+    }
 }
 
 void TessrinWkController::CloseCameraScanner() {

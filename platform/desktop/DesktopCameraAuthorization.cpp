@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+
+#include "platform/desktop/GstCameraSources.h"
 
 namespace Platform::Desktop {
 namespace {
@@ -17,25 +18,15 @@ bool HasCaptureDevice(const std::string& devFolder) {
     return false;
 }
 
-// The variable lists files separated by the path separator; one that exists is enough.
-bool NamesExistingFile(const char* cameraSource) {
-    if (cameraSource == nullptr) {
-        return false;
-    }
-    std::istringstream list{std::string(cameraSource)};
-    for (std::string path; std::getline(list, path, ':');) {
-        std::error_code error;
-        if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int DesktopCameraAuthorization::StatusFor(const std::string& devFolder, const char* cameraSource) {
-    return HasCaptureDevice(devFolder) || NamesExistingFile(cameraSource) ? kAuthorized : kRestricted;
+    // Named files replace the camera, and the camera service plays them only when every one is there.
+    const auto files = GstCameraSources::Parse(cameraSource);
+    if (!files.empty()) {
+        return GstCameraSources::FirstMissing(files).empty() ? kAuthorized : kRestricted;
+    }
+    return HasCaptureDevice(devFolder) ? kAuthorized : kRestricted;
 }
 
 int DesktopCameraAuthorization::AuthorizationStatus() const {

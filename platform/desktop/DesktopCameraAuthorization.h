@@ -6,8 +6,8 @@
 
 namespace Platform::Desktop {
 
-// A desktop asks nobody for the camera: it is authorised when a capture device exists or when
-// TESSRIN_CAMERA_SOURCE names image or video files to scan from; otherwise it is restricted.
+// A desktop asks nobody for the camera. When TESSRIN_CAMERA_SOURCE names image or video files to scan
+// from, it is authorised when every one of them exists; otherwise when a capture device exists.
 class DesktopCameraAuthorization final : public CameraAuthorization {
 public:
     int AuthorizationStatus() const override;

@@ -13,7 +13,7 @@
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
-#include "platform/foundation/TextUtil.h"
+#include "platform/desktop/GstCameraSources.h"
 
 namespace Platform::Desktop {
 namespace {
@@ -26,6 +26,8 @@ constexpr const char* kCameraPipeline =
     "v4l2src name=src ! videoconvert ! video/x-raw,format=GRAY8 ! appsink name=sink sync=false max-buffers=1 "
     "drop=true";
 constexpr GstClockTime kPullTimeout = 100 * GST_MSECOND;
+// How long a source may take to start playing before it counts as failed.
+constexpr GstClockTime kStartTimeout = 10 * GST_SECOND;
 // A still picture is shown again this often, like a camera looking at it.
 constexpr auto kStillInterval = std::chrono::milliseconds(150);
 
@@ -66,6 +68,8 @@ VideoFrame ToFrame(GstSample* sample) {
 }
 
 // One pipeline from source to frames. The source's location is a property, never pipeline text.
+// Construction returns once the pipeline plays, and throws when it cannot (no such device, a busy
+// camera, a file that is no picture), so a failed start is reported to whoever started it.
 class Pipeline {
 public:
     Pipeline(const char* description, const char* property, const std::string& value) {
@@ -81,15 +85,14 @@ public:
         g_object_set(source, property, value.c_str(), nullptr);
         gst_object_unref(source);
         sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
-        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            throw Error("the camera source cannot play: " + value);
+        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ||
+            gst_element_get_state(pipeline_, nullptr, nullptr, kStartTimeout) == GST_STATE_CHANGE_FAILURE) {
+            const auto reason = BusError();
+            Release();
+            throw Error("the camera source cannot play: " + value + (reason.empty() ? "" : ": " + reason));
         }
     }
-    ~Pipeline() {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(sink_);
-        gst_object_unref(pipeline_);
-    }
+    ~Pipeline() { Release(); }
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
@@ -98,6 +101,28 @@ public:
     bool Ended() const { return gst_app_sink_is_eos(GST_APP_SINK(sink_)) != FALSE || Failed(); }
 
 private:
+    void Release() {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(sink_);
+        gst_object_unref(pipeline_);
+    }
+
+    // The first error the pipeline reported, if any.
+    std::string BusError() const {
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+        gst_object_unref(bus);
+        if (message == nullptr) {
+            return {};
+        }
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        const std::string text = error != nullptr ? error->message : "";
+        g_clear_error(&error);
+        gst_message_unref(message);
+        return text;
+    }
+
     bool Failed() const {
         GstState state = GST_STATE_NULL;
         return gst_element_get_state(pipeline_, &state, nullptr, 0) == GST_STATE_CHANGE_FAILURE;
@@ -109,8 +134,11 @@ private:
 
 class GstFrameStream final : public FrameStream {
 public:
+    // The first source starts here, so a source that cannot play fails the start.
     GstFrameStream(std::vector<std::string> files, CameraService::FrameHandler onFrame)
-        : files_(std::move(files)), onFrame_(std::move(onFrame)) {
+        : files_(std::move(files)),
+          onFrame_(std::move(onFrame)),
+          first_(Open(files_.empty() ? "" : files_[0])) {
         thread_ = std::thread([this] { Run(); });
     }
     ~GstFrameStream() override {
@@ -119,15 +147,20 @@ public:
     }
 
 private:
+    std::unique_ptr<Pipeline> Open(const std::string& file) const {
+        return file.empty() ? std::make_unique<Pipeline>(kCameraPipeline, "device", kCameraNode)
+                            : std::make_unique<Pipeline>(kFilePipeline, "location", file);
+    }
+
     void Run() {
         try {
             if (files_.empty()) {
-                Play(kCameraPipeline, "device", kCameraNode, false);
+                Play(std::move(first_), kCameraNode, false);
                 return;
             }
             while (!stop_) {
                 for (const auto& file : files_) {
-                    Play(kFilePipeline, "location", file, true);
+                    Play(first_ ? std::move(first_) : Open(file), file, true);
                     if (stop_) {
                         return;
                     }
@@ -139,18 +172,17 @@ private:
     }
 
     // Sends the source's frames; a still picture is held for a moment as a camera would see it.
-    void Play(const char* description, const char* property, const std::string& value, bool file) {
-        Pipeline pipeline(description, property, value);
+    void Play(std::unique_ptr<Pipeline> pipeline, const std::string& value, bool file) {
         bool any = false;
         while (!stop_) {
-            if (GstSample* sample = pipeline.Pull()) {
+            if (GstSample* sample = pipeline->Pull()) {
                 const auto frame = ToFrame(sample);
                 gst_sample_unref(sample);
                 any = true;
                 onFrame_(frame);
                 continue;
             }
-            if (pipeline.Ended()) {
+            if (pipeline->Ended()) {
                 break;
             }
         }
@@ -165,6 +197,7 @@ private:
 
     std::vector<std::string> files_;
     CameraService::FrameHandler onFrame_;
+    std::unique_ptr<Pipeline> first_;
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
@@ -178,17 +211,7 @@ GstCameraService::GstCameraService(std::vector<std::string> filePaths) : filePat
 }
 
 std::vector<std::string> GstCameraService::PathsFromEnvironment() {
-    const char* value = std::getenv("TESSRIN_CAMERA_SOURCE");
-    std::vector<std::string> paths;
-    if (value == nullptr) {
-        return paths;
-    }
-    for (auto& path : TextUtil::Split(value, ":")) {
-        if (!path.empty()) {
-            paths.push_back(std::move(path));
-        }
-    }
-    return paths;
+    return GstCameraSources::FromEnvironment();
 }
 
 std::shared_ptr<CaptureDevice> GstCameraService::DefaultVideoDevice() {
@@ -208,10 +231,8 @@ std::shared_ptr<CaptureDevice> GstCameraService::DefaultVideoDevice() {
 
 std::unique_ptr<FrameStream> GstCameraService::StartFrames(CaptureDevice& /*device*/, FrameHandler onFrame) {
     InitializeGstreamer();
-    for (const auto& path : filePaths_) {
-        if (!std::filesystem::is_regular_file(path)) {
-            throw Error("camera picture not found: " + path);
-        }
+    if (const auto missing = GstCameraSources::FirstMissing(filePaths_); !missing.empty()) {
+        throw Error("camera picture not found: " + missing);
     }
     return std::make_unique<GstFrameStream>(filePaths_, std::move(onFrame));
 }

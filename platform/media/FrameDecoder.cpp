@@ -1,5 +1,9 @@
 #include "platform/media/FrameDecoder.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "platform/core/Backend.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainLoop.h"
@@ -14,6 +18,23 @@ struct FrameDecoder::State {
     std::atomic<bool> alive = true;
     std::atomic<long> dropped = 0;
     std::atomic<long> decoded = 0;
+    // Set while a worker reads a frame and hands the codes over; the destructor waits for it.
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool reading = false;
+
+    bool BeginRead() {
+        const std::lock_guard lock(mutex);
+        reading = alive;
+        return reading;
+    }
+    void EndRead() {
+        {
+            const std::lock_guard lock(mutex);
+            reading = false;
+        }
+        idle.notify_all();
+    }
 };
 
 FrameDecoder::FrameDecoder(Reader reader, Handler onMainThread) : state_(std::make_shared<State>()) {
@@ -23,6 +44,8 @@ FrameDecoder::FrameDecoder(Reader reader, Handler onMainThread) : state_(std::ma
 
 FrameDecoder::~FrameDecoder() {
     state_->alive = false;
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [this] { return !state_->reading; });
 }
 
 bool FrameDecoder::Offer(const VideoFrame& frame) {
@@ -31,6 +54,11 @@ bool FrameDecoder::Offer(const VideoFrame& frame) {
         return false;
     }
     RunOnWorker([state = state_, frame] {
+        // A read queued before the decoder went is never started: its reader may be gone.
+        if (!state->BeginRead()) {
+            return;
+        }
+        const std::unique_ptr<State, void (*)(State*)> endRead(state.get(), [](State* s) { s->EndRead(); });
         std::vector<ReadCode> codes;
         try {
             codes = state->reader(frame);

@@ -12,7 +12,8 @@ namespace Platform {
 
 // Reads codes from camera frames on a worker, one frame at a time: a frame that arrives while another
 // is being read is dropped, so a fast camera never builds a queue and the main loop never waits.
-// The results reach the handler on the main loop; none arrive once the decoder is destroyed.
+// The results reach the handler on the main loop; none arrive once the decoder is destroyed, and the
+// destructor waits for a read in progress, so nothing the reader uses is touched after it returns.
 class FrameDecoder {
 public:
     using Reader = std::function<std::vector<ReadCode>(const VideoFrame&)>;

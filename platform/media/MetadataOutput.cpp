@@ -8,7 +8,7 @@
 namespace Platform {
 
 MetadataOutput::MetadataOutput()
-    : decoder_([this](const VideoFrame& frame) { return CodeReader::Read(frame, types_); },
+    : decoder_([reader = reader_](const VideoFrame& frame) { return reader->Read(frame); },
                [this](std::vector<ReadCode> codes) {
                    std::vector<std::shared_ptr<MetadataObject>> objects;
                    for (auto& code : codes) {
@@ -33,7 +33,7 @@ void MetadataOutput::SetMetadataObjectTypes(std::vector<std::string> types) {
             throw Error("metadata object type not available: " + type);
         }
     }
-    types_ = std::move(types);
+    reader_->SetFormats(std::move(types));
 }
 
 void MetadataOutput::AddedToSession(CaptureSession& /*session*/) {
@@ -42,7 +42,7 @@ void MetadataOutput::AddedToSession(CaptureSession& /*session*/) {
 
 void MetadataOutput::ConsumeFrame(const VideoFrame& frame) {
     // Nothing asked for, nothing read.
-    if (!types_.empty()) {
+    if (!reader_->Formats().empty()) {
         decoder_.Offer(frame);
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/media/CaptureOutput.h"
+#include "platform/media/ConfirmingCodeReader.h"
 #include "platform/media/FrameDecoder.h"
 #include "platform/media/MetadataObject.h"
 
@@ -39,7 +40,7 @@ public:
     std::vector<std::string> AvailableMetadataObjectTypes() const;
     // Throws Error for a type that is not available.
     void SetMetadataObjectTypes(std::vector<std::string> types);
-    const std::vector<std::string>& MetadataObjectTypes() const { return types_; }
+    std::vector<std::string> MetadataObjectTypes() const { return reader_->Formats(); }
 
     void ConsumeFrame(const VideoFrame& frame) override;
     void AddedToSession(CaptureSession& session) override;
@@ -51,7 +52,9 @@ public:
 
 private:
     std::shared_ptr<MetadataOutputObjectsDelegate> delegate_;
-    std::vector<std::string> types_;
+    // Shared with the decoder's worker, which must never reach back into this output.
+    std::shared_ptr<ConfirmingCodeReader> reader_ =
+        std::make_shared<ConfirmingCodeReader>(std::vector<std::string>{}, 0);
     bool inSession_ = false;
     FrameDecoder decoder_;
 };

@@ -6,7 +6,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/TextUtil.h"
-#include "platform/media/CodeReader.h"
+#include "platform/media/ConfirmingCodeReader.h"
 
 namespace Platform {
 
@@ -56,7 +56,9 @@ void BarcodeKitPicker::StartScanning() {
     const auto formats = ReaderFormats();
     const int maxCodes = settings_.MatrixScanEnabled() ? settings_.MaxNumberOfCodesPerFrame() : 1;
     decoder_ = std::make_unique<FrameDecoder>(
-        [formats, maxCodes](const VideoFrame& frame) { return CodeReader::Read(frame, formats, maxCodes); },
+        [reader = std::make_shared<ConfirmingCodeReader>(formats, maxCodes)](const VideoFrame& frame) {
+            return reader->Read(frame);
+        },
         [this](std::vector<ReadCode> read) {
             BarcodeKitScanSession::Codes codes;
             for (auto& code : read) {

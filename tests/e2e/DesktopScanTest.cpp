@@ -1,6 +1,8 @@
 // Scanning on the desktop backend: pictures of every supported symbology, played by GStreamer as the
 // camera, are read off the main thread; a GS1 Code 128 read that way reaches a real page as its value.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,22 @@ TEST_F(DesktopScanTest, Gs1Code128FromThePictureArrivesInThePageAsItsValue) {
     const auto title = Await(TessrinWkController::SharedWebView->EvaluateJavaScript("document.title"));
     EXPECT_EQ(title.text, "ABC123");
     TessrinWkController::SharedWebView.reset();
+}
+
+// A source GStreamer cannot play fails the start itself, so the scanner's failure path runs instead of
+// a started scan with a black preview.
+TEST_F(DesktopScanTest, SourceThatCannotPlayFailsTheStart) {
+    const auto folder = std::filesystem::temp_directory_path() / "tessrin-desktop-scan-test";
+    std::filesystem::create_directories(folder);
+    const auto text = (folder / "not-a-picture.png").string();
+    std::ofstream(text) << "not a picture at all";
+    for (const auto& path : {text, (folder / "gone.png").string()}) {
+        Platform::Desktop::GstCameraService camera({path});
+        const auto device = camera.DefaultVideoDevice();
+        ASSERT_NE(device, nullptr);
+        EXPECT_THROW(camera.StartFrames(*device, [](const Platform::VideoFrame&) {}), std::exception) << path;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Task.h"
 #include "platform/media/AudioSession.h"
 #include "platform/sdk/BarcodeKitPicker.h"
 #include "platform/sim/SimAudioService.h"
@@ -209,25 +210,70 @@ TEST_F(ScanFlowTest, RecognisedCodeStopsBeepsClosesAndHandsBack) {
     EXPECT_FALSE(IndicatorShown());
 }
 
-TEST_F(ScanFlowTest, OneCallbackWithTwoCodesStartsTwoResultFlowsAndSkipsOtherObjects) {
+int ScriptsStartingWith(const std::vector<std::string>& scripts, const std::string& prefix) {
+    return static_cast<int>(std::count_if(scripts.begin(), scripts.end(), [&](const std::string& script) {
+        return script.rfind(prefix, 0) == 0;
+    }));
+}
+
+// Frames decoded before the session stopped keep arriving: the scan still answers once, with the first
+// code, and other objects are skipped.
+TEST_F(ScanFlowTest, CodesOfSeveralFramesHandBackOnlyTheFirst) {
     TessrinWkController::ScanKind = Texts::ScanKindText1;
     Container().StartScan();
-    std::vector<std::shared_ptr<Platform::MetadataObject>> objects = {
-        std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "first"),
+    const std::vector<std::shared_ptr<Platform::MetadataObject>> objects = {
         std::make_shared<Platform::MetadataObject>("face"),
+        std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "first"),
         std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "second")};
     Output()->Report(objects);
+    Output()->Report({std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "first")});
     world.RunUntilIdle();
-    const auto scripts = Scripts();
-    const auto first =
-        std::find(scripts.begin(), scripts.end(),
-                  Texts::ScanKind1ScriptPrefix + JsString::Literal("first") + Texts::ScanKind1ScriptSuffix);
-    const auto second =
-        std::find(scripts.begin(), scripts.end(),
-                  Texts::ScanKind1ScriptPrefix + JsString::Literal("second") + Texts::ScanKind1ScriptSuffix);
-    EXPECT_NE(first, scripts.end());
-    EXPECT_NE(second, scripts.end());
-    EXPECT_EQ(audio->Sounds().size(), 2u);
+    Output()->Report({std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "third")});
+    world.RunUntilIdle();
+    EXPECT_TRUE(
+        Evaluated(Texts::ScanKind1ScriptPrefix + JsString::Literal("first") + Texts::ScanKind1ScriptSuffix));
+    EXPECT_EQ(ScriptsStartingWith(Scripts(), Texts::ScanKind1ScriptPrefix), 1);
+    const auto& events = world.Analytics().Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const auto& e) { return e.name == Texts::ScanEventName; }),
+              1);
+    EXPECT_EQ(audio->Sounds().size(), 1u);
+}
+
+// A code decoded for a scan the user closed, or for one a rescan replaced, is late and goes nowhere.
+TEST_F(ScanFlowTest, LateCodeOfAClosedOrReplacedScanIsDropped) {
+    TessrinWkController::ScanKind = Texts::ScanKindText1;
+    Container().StartScan();
+    const auto closed = Output();
+    Container().CameraOverlay->CloseButton->Tap();
+    closed->Report({std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "late")});
+    world.RunUntilIdle();
+    Container().StartScan();
+    const auto replaced = Output();
+    Container().StartScan();
+    replaced->Report({std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "stale")});
+    world.RunUntilIdle();
+    EXPECT_EQ(ScriptsStartingWith(Scripts(), Texts::ScanKind1ScriptPrefix), 0);
+    EXPECT_TRUE(camera->Streaming());
+    EXPECT_TRUE(Container().CameraOverlay->IsDescendantOf(*Container().GetView()));
+}
+
+// A camera that cannot be opened leaves no overlay behind; the next scan starts normally and its
+// Close button works.
+TEST_F(ScanFlowTest, CameraThatFailsToStartLeavesNothingOnScreen) {
+    camera->FailToOpen(true);
+    Container().StartScan();
+    EXPECT_EQ(ErrorCount(Texts::ScanStartErrorPrefix + "the camera cannot be opened"), 1);
+    ASSERT_NE(Container().CameraOverlay, nullptr);
+    EXPECT_EQ(Container().CameraOverlay->Superview(), nullptr);
+    EXPECT_FALSE(world.App().StatusBarHidden());
+
+    camera->FailToOpen(false);
+    Container().StartScan();
+    EXPECT_TRUE(camera->Streaming());
+    Container().CameraOverlay->CloseButton->Tap();
+    EXPECT_FALSE(camera->Streaming());
+    EXPECT_EQ(Container().CameraOverlay->Superview(), nullptr);
 }
 
 TEST_F(ScanFlowTest, TorchButtonTogglesOnlyATorchThatExists) {
@@ -269,7 +315,7 @@ TEST_F(ScanFlowTest, CloseButtonEndsTheScanWithoutResultAndAgainHasNoFurtherEffe
     EXPECT_FALSE(camera->Streaming());
     EXPECT_EQ(Container().CameraOverlay->Superview(), nullptr);
     EXPECT_FALSE(world.App().StatusBarHidden());
-    EXPECT_TRUE(Scripts().empty() || !Evaluated(Texts::ScanKind1ScriptPrefix));
+    EXPECT_EQ(ScriptsStartingWith(Scripts(), Texts::ScanKind1ScriptPrefix), 0);
     EXPECT_FALSE(IndicatorShown());
     Container().CameraOverlay->CloseButton->Tap();
     EXPECT_FALSE(camera->Streaming());
@@ -336,9 +382,13 @@ TEST_P(HandBackTest, RuleDeliversTheValue) {
         c.load == "base" ? AppDelegate::BaseUrl + Texts::ScanResultPath + "VAL" : c.load;
     const auto loads = LoadCount();
     const auto scripts = Scripts().size();
-    // The parser finds "VAL" in the code; the fallback would be the whole text.
-    ScanWithCamera("91VAL");
+    // The camera scanner's last step before the hand-back shows the loading overlay and the status bar;
+    // the bar hidden again here shows only if the rule shows it.
+    container.DismissCameraScanner();
     world.App().SetStatusBarHidden(true);
+    // The parser finds "VAL" in the code; the fallback would be the whole text.
+    Platform::Spawn(container.SendScanResultAsync(
+        std::make_shared<Platform::MachineReadableCodeObject>("QRCode", "91VAL")));
     world.RunUntilIdle();
 
     if (!c.script.empty()) {
@@ -361,6 +411,7 @@ TEST_P(HandBackTest, RuleDeliversTheValue) {
         EXPECT_EQ(EventCount(Texts::ScanEventName, c.eventValue), 1);
     }
     EXPECT_EQ(IndicatorShown(), c.indicatorShown);
+    EXPECT_EQ(!world.App().StatusBarHidden(), c.statusBarShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

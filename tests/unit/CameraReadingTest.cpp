@@ -1,0 +1,166 @@
+// The two scanning paths on camera-like frames. Full-size linear labels once ended the process inside
+// the barcode library with the camera's settings; they are read now. Over a fixed set of turned, noisy
+// and blurred scenes each path reads at least as many codes as zxing-cpp alone and zbar alone, and
+// hands over no wrong text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/media/CodeReader.h"
+#include "platform/media/ConfirmingCodeReader.h"
+#include "tests/support/CameraScenes.h"
+
+namespace {
+
+using TestSupport::CameraFrame;
+using TestSupport::Label;
+
+const std::vector<std::string> kKitFormats = {"EAN-13", "EAN-8",  "UPC-A",   "UPC-E", "DataMatrix",
+                                              "QRCode", "Code39", "Code128", "ITF"};
+
+bool Has(const std::vector<Platform::ReadCode>& codes, const std::string& text) {
+    for (const auto& code : codes) {
+        if (code.text == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Wrong(const std::vector<Platform::ReadCode>& codes, const std::string& text) {
+    int wrong = 0;
+    for (const auto& code : codes) {
+        wrong += code.text != text ? 1 : 0;
+    }
+    return wrong;
+}
+
+TEST(CameraReadingTest, FullSizeLinearLabelsOnNoisyFramesAreReadWithTheCameraSettings) {
+    struct Row {
+        const char* name;
+        ZXing::BarcodeFormat format;
+        std::string text;
+        std::string expected;
+        int width;
+    };
+    const std::vector<Row> rows = {
+        {"Code 128", ZXing::BarcodeFormat::Code128, "Hello 128", "Hello 128", 900},
+        {"ITF", ZXing::BarcodeFormat::ITF, "12345678901231", "12345678901231", 900},
+        {"GS1 Code 128", ZXing::BarcodeFormat::Code128,
+         "\u00f1"
+         "010401234567890110LOT42",
+         "010401234567890110LOT42", 1000},
+    };
+    for (const auto& row : rows) {
+        for (const std::uint32_t seed : {1u, 2u}) {
+            for (const int blur : {0, 1}) {
+                const auto frame = CameraFrame({Label{row.format, row.text, 0.5, 0.5, row.width, 300, 0}},
+                                               {1280, 720, 10, blur, seed});
+                const auto codes = Platform::CodeReader::Read(frame);
+                const auto read =
+                    std::find_if(codes.begin(), codes.end(),
+                                 [&](const Platform::ReadCode& code) { return code.text == row.expected; });
+                ASSERT_NE(read, codes.end()) << row.name << " seed " << seed << " blur " << blur;
+                EXPECT_TRUE(read->confirmed) << row.name;
+            }
+        }
+    }
+}
+
+struct Tally {
+    int reads = 0;
+    int misreads = 0;
+};
+
+// A path sees the scene as a camera does: frame after frame until it hands a code over (two here).
+void RunPath(Platform::ConfirmingCodeReader& reader, const Platform::VideoFrame& first,
+             const std::function<const Platform::VideoFrame&()>& second, const std::string& expected,
+             Tally& tally, bool& read) {
+    auto codes = reader.Read(first);
+    if (codes.empty()) {
+        codes = reader.Read(second());
+    }
+    read = Has(codes, expected);
+    tally.reads += read ? 1 : 0;
+    tally.misreads += Wrong(codes, expected);
+}
+
+TEST(CameraReadingTest, EachPathReadsWhatEitherReaderReadsAloneAndNeverMisreads) {
+    Tally zxing;
+    Tally zbar;
+    Tally camera;
+    Tally kit;
+    std::ostringstream table;
+    for (const auto& scene : TestSupport::CameraScenes(640, 480)) {
+        const auto first = CameraFrame({scene.label}, scene.look);
+        // The next frame differs in its noise; made only for a path that needs it.
+        std::optional<Platform::VideoFrame> next;
+        const auto second = [&]() -> const Platform::VideoFrame& {
+            if (!next) {
+                auto look = scene.look;
+                look.seed += 1000;
+                next = CameraFrame({scene.label}, look);
+            }
+            return *next;
+        };
+
+        const auto zxingCodes = Platform::CodeReader::ReadZxing(first, {}, 0);
+        const auto zbarCodes = Platform::CodeReader::ReadZbar(first, {}, 0);
+        zxing.reads += Has(zxingCodes, scene.expected) ? 1 : 0;
+        zxing.misreads += Wrong(zxingCodes, scene.expected);
+        zbar.reads += Has(zbarCodes, scene.expected) ? 1 : 0;
+        zbar.misreads += Wrong(zbarCodes, scene.expected);
+
+        Platform::ConfirmingCodeReader cameraPath({}, 0);
+        Platform::ConfirmingCodeReader kitPath(kKitFormats, 1);
+        bool cameraRead = false;
+        bool kitRead = false;
+        RunPath(cameraPath, first, second, scene.expected, camera, cameraRead);
+        RunPath(kitPath, first, second, scene.expected, kit, kitRead);
+        table << scene.name << ": zxing " << Has(zxingCodes, scene.expected) << " zbar "
+              << Has(zbarCodes, scene.expected) << " camera " << cameraRead << " kit " << kitRead << "\n";
+    }
+    SCOPED_TRACE(table.str());
+    EXPECT_EQ(camera.misreads, 0);
+    EXPECT_EQ(kit.misreads, 0);
+    EXPECT_GE(camera.reads, zxing.reads);
+    EXPECT_GE(camera.reads, zbar.reads);
+    EXPECT_GE(kit.reads, zxing.reads);
+    EXPECT_GE(kit.reads, zbar.reads);
+    // The set is hard enough to tell readers apart: neither reads everything alone.
+    const int scenes = static_cast<int>(TestSupport::CameraScenes(640, 480).size());
+    EXPECT_LT(zxing.reads, scenes);
+    EXPECT_LT(zbar.reads, scenes);
+    RecordProperty("camera_reads", camera.reads);
+    RecordProperty("kit_reads", kit.reads);
+    RecordProperty("zxing_reads", zxing.reads);
+    RecordProperty("zbar_reads", zbar.reads);
+}
+
+// A doubtful code passes once a recent frame showed it too; interleaved 2 of 5 needs both readers.
+TEST(CameraReadingTest, DoubtfulCodePassesOnlyWhenSeenAgain) {
+    Platform::ConfirmingCodeReader reader({}, 0);
+    const Platform::ReadCode doubtful{"Hello 128", {}, "Code128", false};
+    const Platform::ReadCode piece{"78901231", {}, "ITF", false};
+    const Platform::ReadCode sure{"qr", {}, "QRCode", true};
+    EXPECT_TRUE(reader.Confirm({doubtful, piece}).empty());
+    const auto second = reader.Confirm({doubtful, piece, sure});
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].text, "Hello 128");
+    EXPECT_TRUE(second[0].confirmed);
+    EXPECT_EQ(second[1].text, "qr");
+    // Forgotten after a few frames without it.
+    const Platform::ReadCode other{"Other", {}, "Code128", false};
+    for (std::size_t i = 0; i <= Platform::ConfirmingCodeReader::kRecentFrames; ++i) {
+        EXPECT_TRUE(reader.Confirm({}).empty());
+    }
+    EXPECT_TRUE(reader.Confirm({other}).empty());
+    EXPECT_TRUE(reader.Confirm({doubtful}).empty());
+}
+
+}  // namespace
