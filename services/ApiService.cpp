@@ -2,12 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TextEncoding.h"
 #include "resources/Texts.h"
 #include "services/AccessTokenResponse.h"
 #include "services/AppSecrets.h"
@@ -188,13 +189,8 @@ std::string ApiService::ReadResourceText(const std::string& resourceName) const 
     if (!in) {
         throw Platform::Error("no resource named " + resourceName, "FileNotFoundException");
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    if (content.rfind("\xEF\xBB\xBF", 0) == 0) {
-        content.erase(0, 3);
-    }
-    return content;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return Platform::TextEncoding::DecodeToUtf8(bytes);
 }
 
 }  // namespace Tessrin::IOS
