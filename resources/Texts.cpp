@@ -9,7 +9,7 @@
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
-#include "web/RegexPattern.h"
+#include "services/RegexPattern.h"
 
 namespace Tessrin::IOS {
 namespace {

@@ -21,7 +21,7 @@
 #include "services/AnalyticsManager.h"
 #include "services/AppVariant.h"
 #include "services/FileLogger.h"
-#include "web/RegexPattern.h"
+#include "services/RegexPattern.h"
 
 namespace Tessrin::IOS {
 
