@@ -59,17 +59,27 @@ CurlLibrary::CurlLibrary() {
     Resolve(UrlGet, library, "curl_url_get");
     Resolve(Free, library, "curl_free");
     Resolve(globalInit_, library, "curl_global_init");
+    // Only a thread-safe libcurl (7.84 and later) may initialise while other threads parse URLs; an
+    // older one initialises here, inside the one-time load, as before.
+    decltype(&curl_version_info) versionInfo = nullptr;
+    Resolve(versionInfo, library, "curl_version_info");
+    if ((versionInfo(CURLVERSION_NOW)->features & CURL_VERSION_THREADSAFE) == 0) {
+        GlobalInit();
+    }
 }
 
 CURL* CurlLibrary::EasyInit() const {
-    // Once per process; a failure throws out of call_once, so the next transfer tries again. libcurl
-    // 7.84 and later may initialise while other threads parse URLs.
+    GlobalInit();
+    return easyInit_();
+}
+
+// Once per process; a failure throws out of call_once, so the next call tries again.
+void CurlLibrary::GlobalInit() const {
     std::call_once(globalInitOnce_, [this] {
         if (globalInit_(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             throw Error("libcurl cannot initialise");
         }
     });
-    return easyInit_();
 }
 
 }  // namespace Platform

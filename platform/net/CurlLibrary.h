@@ -36,6 +36,7 @@ public:
 
 private:
     CurlLibrary();
+    void GlobalInit() const;
 
     decltype(&curl_easy_init) easyInit_ = nullptr;
     decltype(&curl_global_init) globalInit_ = nullptr;
