@@ -12,7 +12,8 @@
 // TESSRIN_BENCH_NICE=N runs the bench and both sides at that priority (say -10 on a quiet machine;
 // by default the priority is left alone, so the bench can run beside other work);
 // TESSRIN_BENCH_PORT=N chooses the local portal's port and TESSRIN_BENCH_DISPLAY=N the virtual
-// display's number (both are free ones by default).
+// display's number (both are free ones by default); TESSRIN_BENCH_APP=PATH starts another build of
+// the app (runs with one build and another, alternated, compare the two).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -663,7 +664,9 @@ int RunPairs(int pairs) {
         return 1;
     }
     // The app reports its first finished page as an analytics event on its console.
-    const Side app{{TESSRIN_APP_BINARY, "--backend=desktop", "--exit-after-first-page"},
+    const char* chosenApp = std::getenv("TESSRIN_BENCH_APP");
+    const std::string appBinary = chosenApp != nullptr && *chosenApp != '\0' ? chosenApp : TESSRIN_APP_BINARY;
+    const Side app{{appBinary, "--backend=desktop", "--exit-after-first-page"},
                    {"TESSRIN_TEXTS=" + portal.TextsFile()},
                    "\"page_finished\""};
     const Pairing launch{

@@ -76,10 +76,37 @@ void PushRegistrationManager::RegisterDevice() {
     const bool notificationsRegistered = AreNotificationsRegistered();
     const auto userValue = LoadUserPair().First;
     // The worker only talks to the back end; it touches no view and reports back through the loop.
-    Platform::RunOnWorker([channelId, notificationsRegistered, userValue] {
-        Platform::Spawn(RegisterAsync(channelId, notificationsRegistered, userValue));
-        Platform::MainLoop::Current().Post([] { ++Instance().registrationsFinished_; });
-    });
+    auto upload = [channelId, notificationsRegistered, userValue] {
+        Platform::RunOnWorker([channelId, notificationsRegistered, userValue] {
+            Platform::Spawn(RegisterAsync(channelId, notificationsRegistered, userValue));
+            Platform::MainLoop::Current().Post([] { ++Instance().registrationsFinished_; });
+        });
+    };
+    {
+        const std::lock_guard lock(heldMutex_);
+        if (holding_) {
+            heldUploads_.push_back(std::move(upload));
+            return;
+        }
+    }
+    upload();
+}
+
+void PushRegistrationManager::HoldUploads() {
+    const std::lock_guard lock(heldMutex_);
+    holding_ = true;
+}
+
+void PushRegistrationManager::ReleaseUploads() {
+    std::vector<std::function<void()>> uploads;
+    {
+        const std::lock_guard lock(heldMutex_);
+        holding_ = false;
+        uploads.swap(heldUploads_);
+    }
+    for (const auto& upload : uploads) {
+        upload();
+    }
 }
 
 Platform::UserDefaults& PushRegistrationManager::Defaults() {

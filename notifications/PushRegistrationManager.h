@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Task.h"
 #include "services/RegistrationPair.h"
@@ -35,6 +38,10 @@ public:
     // Starts a registration in the background and returns at once.
     void RegisterDevice();
     int RegisterDeviceCalls() const { return registerDeviceCalls_.load(); }
+    // While held, registrations read their values at once but their uploads wait for the release: the
+    // launch holds them until its first page, so the HTTP library is not loaded beside the page.
+    void HoldUploads();
+    void ReleaseUploads();
 
     // Device registration and the stored pairs.
     static Platform::UserDefaults& Defaults();
@@ -66,6 +73,9 @@ private:
     PushRegistrationManager() = default;
     std::atomic<int> registerDeviceCalls_{0};
     std::atomic<int> registrationsFinished_{0};
+    std::mutex heldMutex_;
+    bool holding_ = false;
+    std::vector<std::function<void()>> heldUploads_;
 };
 
 }  // namespace Tessrin::IOS

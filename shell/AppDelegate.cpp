@@ -44,6 +44,8 @@ bool AppDelegate::FinishedLaunching(Platform::Application& application, const nl
     ConfigureEnvironment();
     PendingUrl = UserDefaultsHelper::GetString(Texts::LastPageKey);
 
+    // The first upload loads the HTTP library: the launch's registrations upload after its first page.
+    PushRegistrationManager::Instance().HoldUploads();
     auto& push = Platform::PushService::Shared();
     push.Start();
     push.SetUserNotificationsEnabled(true);
@@ -56,6 +58,7 @@ bool AppDelegate::FinishedLaunching(Platform::Application& application, const nl
     Window = std::make_shared<Platform::Window>(Platform::Screen::Main().Bounds());
     WebContainer = std::make_shared<Views::TessrinWkController>();
     ApplyUserAgent();
+    WebContainer->AfterFirstPage([] { PushRegistrationManager::Instance().ReleaseUploads(); });
 
     NavigationController = std::make_shared<Platform::NavigationController>(WebContainer);
     NavigationController->SetNavigationBarHidden(true, true);

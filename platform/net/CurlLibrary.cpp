@@ -45,7 +45,7 @@ const CurlLibrary& CurlLibrary::Get() {
 
 CurlLibrary::CurlLibrary() {
     void* const library = Open();
-    Resolve(EasyInit, library, "curl_easy_init");
+    Resolve(easyInit_, library, "curl_easy_init");
     Resolve(EasyCleanup, library, "curl_easy_cleanup");
     Resolve(EasySetopt, library, "curl_easy_setopt");
     Resolve(EasyPerform, library, "curl_easy_perform");
@@ -58,12 +58,28 @@ CurlLibrary::CurlLibrary() {
     Resolve(UrlSet, library, "curl_url_set");
     Resolve(UrlGet, library, "curl_url_get");
     Resolve(Free, library, "curl_free");
-    // Not thread-safe in libcurl, hence here, inside the one-time initialisation.
-    decltype(&curl_global_init) globalInit = nullptr;
-    Resolve(globalInit, library, "curl_global_init");
-    if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        throw Error("libcurl cannot initialise");
+    Resolve(globalInit_, library, "curl_global_init");
+    // Only a thread-safe libcurl (7.84 and later) may initialise while other threads parse URLs; an
+    // older one initialises here, inside the one-time load, as before.
+    decltype(&curl_version_info) versionInfo = nullptr;
+    Resolve(versionInfo, library, "curl_version_info");
+    if ((versionInfo(CURLVERSION_NOW)->features & CURL_VERSION_THREADSAFE) == 0) {
+        GlobalInit();
     }
+}
+
+CURL* CurlLibrary::EasyInit() const {
+    GlobalInit();
+    return easyInit_();
+}
+
+// Once per process; a failure throws out of call_once, so the next call tries again.
+void CurlLibrary::GlobalInit() const {
+    std::call_once(globalInitOnce_, [this] {
+        if (globalInit_(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw Error("libcurl cannot initialise");
+        }
+    });
 }
 
 }  // namespace Platform

@@ -2,13 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <mutex>
+
 namespace Platform {
 
 // libcurl, loaded on first use rather than with the program. The library and what it brings with
 // it (TLS, LDAP, SSH and RTMP libraries and their initialisers) add about 20 ms to every start, and
 // nothing before the first page needs them: the first transfer happens on a worker thread.
-// Get() loads it once, runs curl_global_init, and throws Platform::Error when the library or one of
-// its functions is missing. The library stays loaded for the life of the process.
+// Get() loads it once and throws Platform::Error when the library or one of its functions is missing.
+// The library stays loaded for the life of the process.
 class CurlLibrary {
 public:
     static const CurlLibrary& Get();
@@ -16,7 +18,9 @@ public:
     CurlLibrary(const CurlLibrary&) = delete;
     CurlLibrary& operator=(const CurlLibrary&) = delete;
 
-    decltype(&curl_easy_init) EasyInit = nullptr;
+    // A transfer handle. The first one runs curl_global_init, which sets up the TLS and other protocol
+    // libraries: URL parsing, which the launch needs, does without it. Throws when it fails.
+    CURL* EasyInit() const;
     decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
     decltype(&curl_easy_setopt) EasySetopt = nullptr;
     decltype(&curl_easy_perform) EasyPerform = nullptr;
@@ -32,6 +36,11 @@ public:
 
 private:
     CurlLibrary();
+    void GlobalInit() const;
+
+    decltype(&curl_easy_init) easyInit_ = nullptr;
+    decltype(&curl_global_init) globalInit_ = nullptr;
+    mutable std::once_flag globalInitOnce_;
 };
 
 }  // namespace Platform

@@ -253,17 +253,28 @@ struct FirstPageEnding {
 class UserAgentProbeWaitTest : public LaunchFlowTest,
                                public ::testing::WithParamInterface<FirstPageEnding> {};
 
-TEST_P(UserAgentProbeWaitTest, ProbeWaitsWhileTheFirstPageLoads) {
+// The device registrations of the launch are counted at once, but their uploads, which load the HTTP
+// library, wait for the first page as the probe does.
+TEST_P(UserAgentProbeWaitTest, ProbeAndRegistrationUploadsWaitWhileTheFirstPageLoads) {
+    auto& registrations = PushRegistrationManager::Instance();
+    const int calledBefore = registrations.RegisterDeviceCalls();
+    const int uploadedBefore = registrations.RegistrationsFinished();
     world.Web().SetDefaultOutcome(GetParam().held);
     Launch();
+    ASSERT_TRUE(world.Notifications().Answer(true));
+    world.RunUntilIdle();
     ASSERT_NE(Views::TessrinWkController::SharedWebView, nullptr);
     EXPECT_FALSE(world.Web().Evaluated(Texts::UserAgentScript));
+    const int called = registrations.RegisterDeviceCalls() - calledBefore;
+    EXPECT_EQ(called, 2) << "the activation and the authorisation answer";
+    EXPECT_EQ(registrations.RegistrationsFinished() - uploadedBefore, 0);
 
     GetParam().end(world.Web(), *Views::TessrinWkController::SharedWebView);
     world.RunUntilIdle();
 
     EXPECT_TRUE(world.Web().Evaluated(Texts::UserAgentScript));
     EXPECT_TRUE(world.Defaults().RegisteredValue(Texts::UserAgentDefaultsKey).has_value());
+    EXPECT_EQ(registrations.RegistrationsFinished() - uploadedBefore, called);
 }
 
 INSTANTIATE_TEST_SUITE_P(
