@@ -22,7 +22,8 @@ public:
         }
         ::setenv("TESSRIN_BENCH_UNDER_XVFB", "1", 1);
         std::vector<std::string> arguments{"xvfb-run"};
-        if (const char* display = std::getenv("TESSRIN_BENCH_DISPLAY"); display != nullptr && *display != '\0') {
+        if (const char* display = std::getenv("TESSRIN_BENCH_DISPLAY");
+            display != nullptr && *display != '\0') {
             arguments.push_back(std::string("--server-num=") + display);
         } else {
             arguments.push_back("-a");
