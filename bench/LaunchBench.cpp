@@ -3,11 +3,13 @@
 // which the app's launch loads and the portal redirects to its start page. App and reference run in
 // pairs, in alternating order, so both meet the same machine state; each pair gives a ratio and the
 // median ratio is reported, for cold starts (empty user folders) and warm ones (the folders of the
-// previous start): the time to the first page and to the end, the CPU time of the whole process tree
-// (every process the start made, reaped by this bench as their subreaper), and, from starts of their
-// own, the peak resident memory of the program's own process and of the whole tree (UI, network and
-// web processes, each page counted once). A last series starts the app with a large preferences file
-// against the app with an empty one. A first pair, not counted, warms the page cache.
+// previous start): the time to the first page, the CPU time of the whole process tree (UI, network
+// and web processes) until then, and, from starts of their own, the peak resident memory until then
+// of the program's own process and of the whole tree (each page counted once). The launch ends with
+// the first page: the bare window quits there, while the app goes on with its first transfers. The
+// rows to the exit (time, and CPU of every process the start made, reaped by this bench as their
+// subreaper) show that part too, with no goal. A last series starts the app with a large preferences
+// file against the app with an empty one. A first pair, not counted, warms the page cache.
 //   bench_LaunchBench [PAIRS]   (default 10)
 // TESSRIN_BENCH_NICE=N runs the bench and both sides at that priority (say -10 on a quiet machine;
 // by default the priority is left alone, so the bench can run beside other work);
@@ -391,10 +393,25 @@ private:
 struct Launch {
     double firstPage = 0;  // seconds to the line that says the first page has finished
     double exited = 0;     // seconds to the end of the process
-    double cpu = 0;        // seconds of CPU time of every process the start made
-    double peakMb = 0;     // the whole tree
+    double cpu = 0;        // seconds of CPU time of every process of the tree until that line
+    double cpuToExit = 0;  // seconds of CPU time of every process the start made, to their end
+    double peakMb = 0;     // the whole tree, until that line
     double processPeakMb = 0;
 };
+
+// CPU time of each process of the tree so far, threads that have ended included (nanoseconds, where
+// the tick counts of /proc/PID/stat would be 10 ms coarse).
+double TreeCpuSeconds(pid_t root) {
+    double seconds = 0;
+    for (const pid_t pid : ProcessTree(root)) {
+        clockid_t clock{};
+        timespec used{};
+        if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &used) == 0) {
+            seconds += static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+        }
+    }
+    return seconds;
+}
 
 double ChildrenCpuSeconds() {
     rusage usage{};
@@ -466,20 +483,21 @@ std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const s
     if (!process.WaitForLine(marker, start + kLaunchTimeout)) {
         return std::nullopt;
     }
+    // The launch ends with its first page: what the app starts after it (its first transfers) and its
+    // teardown are not counted against a window that quits right there, beyond the to-exit rows.
     Launch launch;
     launch.firstPage = std::chrono::duration<double>(Clock::now() - start).count();
+    launch.cpu = TreeCpuSeconds(process.Pid());
     if (memory) {
         memory->SampleNow();
+        std::tie(launch.peakMb, launch.processPeakMb) = memory->PeaksMb();
     }
     if (process.Wait(Clock::now() + std::chrono::seconds(15)) != 0) {
         return std::nullopt;
     }
     launch.exited = std::chrono::duration<double>(Clock::now() - start).count();
-    if (memory) {
-        std::tie(launch.peakMb, launch.processPeakMb) = memory->PeaksMb();
-    }
     ReapStrays(services);
-    launch.cpu = ChildrenCpuSeconds() - cpuBefore;
+    launch.cpuToExit = ChildrenCpuSeconds() - cpuBefore;
     return launch;
 }
 
@@ -503,13 +521,18 @@ struct Series {
 };
 
 // What a row is held to: a ratio, or for memory a difference in MB (the engine's own memory dwarfs
-// the app's, so a ratio would hide it).
+// the app's, so a ratio would hide it), or nothing: the rows to the exit show what follows the launch.
 struct Goal {
     double ratio = 0;
     double differenceMb = 0;
+
+    bool None() const { return ratio == 0 && differenceMb == 0; }
 };
 
 Goal GoalOf(const std::string& name) {
+    if (name.ends_with("to_exit")) {
+        return {};
+    }
     if (name.ends_with("memory")) {
         return {.differenceMb = kMemoryTargetMb};
     }
@@ -536,9 +559,14 @@ void Report(const std::string& name, const Series& series, const std::string& re
     const bool ok = goal.ratio > 0 ? ratio <= goal.ratio : difference <= goal.differenceMb;
     std::printf("%-34s app %8.1f %s  %s %8.1f %s  ratio %.2f (pairs %.2f-%.2f)  difference %+.1f %s  %s\n",
                 name.c_str(), Median(series.app), unit, reference.c_str(), Median(series.bare), unit, ratio,
-                *low, *high, difference, unit, ok ? "ok" : "OVER");
+                *low, *high, difference, unit,
+                goal.None() ? "(no goal)"
+                : ok        ? "ok"
+                            : "OVER");
     // The line bench/run collects: name, ratio, reference.
-    if (goal.ratio > 0) {
+    if (goal.None()) {
+        std::printf("RATIO %s %.3f %s no-goal\n", name.c_str(), ratio, reference.c_str());
+    } else if (goal.ratio > 0) {
         std::printf("RATIO %s %.3f %s target<=%.2f\n", name.c_str(), ratio, reference.c_str(), goal.ratio);
     } else {
         std::printf("RATIO %s %.3f %s above=%+.1fMB target<=+%.0fMB\n", name.c_str(), ratio,
@@ -616,6 +644,7 @@ bool RunPair(const Pairing& pairing, const fs::path& folder, int pair, bool appF
                 (*series)[prefix + "_first_page"].Add(app.firstPage * 1000, bare.firstPage * 1000);
                 (*series)[prefix + "_to_exit"].Add(app.exited * 1000, bare.exited * 1000);
                 (*series)[prefix + "_cpu"].Add(app.cpu * 1000, bare.cpu * 1000);
+                (*series)[prefix + "_cpu_to_exit"].Add(app.cpuToExit * 1000, bare.cpuToExit * 1000);
             } else {
                 (*series)[prefix + "_process_memory"].Add(app.processPeakMb, bare.processPeakMb);
                 (*series)[prefix + "_tree_memory"].Add(app.peakMb, bare.peakMb);

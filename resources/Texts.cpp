@@ -12,6 +12,15 @@
 #include "services/RegexPattern.h"
 
 namespace Tessrin::IOS {
+
+#define TEXT(name, value) std::string Texts::name = value;
+#include "resources/texts/Notifications.def"
+#include "resources/texts/Scanning.def"
+#include "resources/texts/Services.def"
+#include "resources/texts/Shell.def"
+#include "resources/texts/Web.def"
+#undef TEXT
+
 namespace {
 
 const std::map<std::string, std::string*>& TextsByName() {

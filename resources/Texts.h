@@ -9,7 +9,9 @@ namespace Tessrin::IOS {
 // The configured texts of the build, one named value each (see texts/*.def). A deployment may replace
 // values with a JSON object of name -> text (ApplyOverrides); unknown names are rejected.
 struct Texts {
-#define TEXT(name, value) static inline std::string name = value;
+// Defined once, in Texts.cpp: inline definitions here would give every file that reads a text its own
+// start-up code for all of them (about a megabyte of the program, run at each start).
+#define TEXT(name, value) static std::string name;
 #include "resources/texts/Notifications.def"
 #include "resources/texts/Scanning.def"
 #include "resources/texts/Services.def"

@@ -19,7 +19,7 @@ void StringSetting::LoadDefault() {
         if (!key->is_string()) {
             throw Platform::Error("a specifier's Key is not a text", "InvalidCastException");
         }
-        if (*key != Texts::StringSettingKey) {
+        if (key->get_ref<const std::string&>() != Texts::StringSettingKey) {
             continue;
         }
         const auto value = specifier.find("DefaultValue");
