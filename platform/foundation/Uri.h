@@ -5,8 +5,9 @@
 namespace Platform {
 
 // The platform's parser for absolute URIs: hierarchical ones ("scheme://host/path?query#fragment") go
-// through libcurl's URL parser; opaque ones ("tel:123", "mailto:a@b.example") keep their text after the
-// scheme as the path and have no host. Relative or malformed text is rejected.
+// through GLib's URI parser, which the toolkit has loaded anyway (libcurl's would load the network
+// libraries at start); opaque ones ("tel:123", "mailto:a@b.example") keep their text after the scheme
+// as the path and have no host. Relative or malformed text is rejected.
 class Uri {
 public:
     // Throws Error when the text is not an absolute URI.
@@ -31,7 +32,7 @@ public:
     std::string DecodedPath() const;
 
 private:
-    void ParseHierarchical(const std::string& text);
+    void ParseHierarchical(const std::string& text, std::size_t colon);
     void ParseOpaque(const std::string& text, std::size_t colon);
 
     std::string original_;
