@@ -32,7 +32,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 31> kDefault
 // Longer text is refused, as libcurl did: nothing the app opens comes near it.
 constexpr std::size_t kMaxHierarchicalLength = 8'000'000;
 
-// Bytes a host name may not hold once decoded, as libcurl refused them.
+// Bytes a host may not hold once decoded (libcurl refused them too): with any of them another parser,
+// the browser's, could read another host.
 constexpr std::string_view kHostRefused = " /:#?!@{}[]\\$'\"^`*<>=;,+&()%";
 
 struct UriDeleter {
