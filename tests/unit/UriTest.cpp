@@ -51,12 +51,7 @@ TEST(UriTest, HierarchicalUrisReadAsBefore) {
         {"http://h/caf\xC3\xA9?\xC3\xA9#\xC3\xA9", "http", "h", "80", "/caf\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
         {"http://h/a#b#c?d", "http", "h", "80", "/a", "", "b#c?d"},
         {"http://portal%2Eexample/", "http", "portal.example", "80", "/", "", ""},
-        {"http://b\xC3\xBC"
-         "cher.example/",
-         "http",
-         "b\xC3\xBC"
-         "cher.example",
-         "80", "/", "", ""},
+        {"http://m\xC3\xBCnchen.example/", "http", "m\xC3\xBCnchen.example", "80", "/", "", ""},
         {"http://[::1]:8080/x", "http", "[::1]", "8080", "/x", "", ""},
         {"http://[fe80::1%25eth0]/", "http", "[fe80::1]", "80", "/", "", ""},
         // One to three slashes lead to the host, as a browser reads them.
