@@ -17,8 +17,8 @@ public:
     const std::string& Scheme() const { return scheme_; }
     // Empty for opaque URIs and file URIs without a host.
     const std::string& Host() const { return host_; }
-    // The port, or the scheme's default when the URI names none; empty for opaque URIs and schemes
-    // without a default.
+    // The port, or the scheme's default when the URI names none ("0" for file URIs); empty for opaque
+    // URIs and schemes without a default.
     const std::string& Port() const { return port_; }
     // The absolute path, without query and fragment, still percent-encoded.
     const std::string& AbsolutePath() const { return path_; }
