@@ -1,7 +1,7 @@
 // ClassifyLink over a corpus of 10 000 mixed page-request URLs, each of a shape whose action code is
 // known: the time per URL against its goal of 5 microseconds (the ratio is time / goal). No bare
-// library does the same classification, so libcurl's URL parser on the same URLs, the parse every
-// classification starts with, is printed beside it for scale only.
+// library does the same classification, so two parses of the same URLs are printed beside it for scale
+// only: Platform::Uri's (GLib's parser), which every classification starts with, and libcurl's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/foundation/Uri.h"
 #include "web/UrlRules.h"
 
 namespace {
@@ -115,20 +116,28 @@ int main() {
         return curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK ? 1
                                                                                                        : 0;
     };
+    const auto uriParse = [](const std::string& url) {
+        try {
+            return static_cast<int>(Platform::Uri(url).Host().size());
+        } catch (const Platform::Error&) {
+            return kRefused;
+        }
+    };
     std::vector<double> classify;
     std::vector<double> parse;
+    std::vector<double> curl;
     for (int round = 0; round < kRounds; ++round) {
         classify.push_back(TimePerUrl(corpus, Classify));
-        parse.push_back(TimePerUrl(corpus, curlParse));
+        parse.push_back(TimePerUrl(corpus, uriParse));
+        curl.push_back(TimePerUrl(corpus, curlParse));
     }
     curl_url_cleanup(handle);
     const double perUrl = Median(classify);
     std::printf(
-        "url_rules_classify_link            %.3f us per URL (goal %.1f us; %s); libcurl's parse alone %.3f "
-        "us "
-        "(median of %d passes over %zu URLs)\n",
-        perUrl, kGoalMicroseconds, perUrl <= kGoalMicroseconds ? "ok" : "OVER", Median(parse), kRounds,
-        corpus.size());
+        "url_rules_classify_link            %.3f us per URL (goal %.1f us; %s); Uri's parse alone %.3f us, "
+        "libcurl's %.3f us (median of %d passes over %zu URLs)\n",
+        perUrl, kGoalMicroseconds, perUrl <= kGoalMicroseconds ? "ok" : "OVER", Median(parse), Median(curl),
+        kRounds, corpus.size());
     std::printf("RATIO url_rules_classify_link %.3f goal-5us-per-URL\n", perUrl / kGoalMicroseconds);
     return 0;
 }

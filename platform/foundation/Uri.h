@@ -5,8 +5,9 @@
 namespace Platform {
 
 // The platform's parser for absolute URIs: hierarchical ones ("scheme://host/path?query#fragment") go
-// through libcurl's URL parser; opaque ones ("tel:123", "mailto:a@b.example") keep their text after the
-// scheme as the path and have no host. Relative or malformed text is rejected.
+// through GLib's URI parser, which the toolkit has loaded anyway (libcurl's would load the network
+// libraries at start); opaque ones ("tel:123", "mailto:a@b.example") keep their text after the scheme
+// as the path and have no host. Relative or malformed text is rejected.
 class Uri {
 public:
     // Throws Error when the text is not an absolute URI.
@@ -16,8 +17,8 @@ public:
     const std::string& Scheme() const { return scheme_; }
     // Empty for opaque URIs and file URIs without a host.
     const std::string& Host() const { return host_; }
-    // The port, or the scheme's default when the URI names none; empty for opaque URIs and schemes
-    // without a default.
+    // The port, or the scheme's default when the URI names none ("0" for file URIs); empty for opaque
+    // URIs and schemes without a default.
     const std::string& Port() const { return port_; }
     // The absolute path, without query and fragment, still percent-encoded.
     const std::string& AbsolutePath() const { return path_; }
@@ -31,7 +32,7 @@ public:
     std::string DecodedPath() const;
 
 private:
-    void ParseHierarchical(const std::string& text);
+    void ParseHierarchical(const std::string& text, std::size_t colon);
     void ParseOpaque(const std::string& text, std::size_t colon);
 
     std::string original_;

@@ -7,8 +7,9 @@
 namespace Platform {
 
 // libcurl, loaded on first use rather than with the program. The library and what it brings with
-// it (TLS, LDAP, SSH and RTMP libraries and their initialisers) add about 20 ms to every start, and
-// nothing before the first page needs them: the first transfer happens on a worker thread.
+// it (TLS, LDAP, SSH and RTMP libraries and their initialisers) add about 20 ms and 6 MB to every
+// start, and nothing before the first page needs them: the first transfer happens on a worker thread,
+// and the URLs the launch reads go through Platform::Uri, which parses with GLib.
 // Get() loads it once and throws Platform::Error when the library or one of its functions is missing.
 // The library stays loaded for the life of the process.
 class CurlLibrary {
@@ -19,7 +20,8 @@ public:
     CurlLibrary& operator=(const CurlLibrary&) = delete;
 
     // A transfer handle. The first one runs curl_global_init, which sets up the TLS and other protocol
-    // libraries: URL parsing, which the launch needs, does without it. Throws when it fails.
+    // libraries: the URL functions, which HttpClient uses to check a request's origin, do without it.
+    // Throws when it fails.
     CURL* EasyInit() const;
     decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
     decltype(&curl_easy_setopt) EasySetopt = nullptr;

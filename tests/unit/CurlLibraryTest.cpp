@@ -1,11 +1,15 @@
-// libcurl stays out of the process until a URL or a transfer needs it.
+// libcurl stays out of the process until the first transfer: the URLs parsed at launch do without it.
+#include "platform/net/CurlLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "platform/foundation/Uri.h"
+#include "web/UrlRules.h"
 
 namespace {
 
@@ -16,12 +20,24 @@ bool LibcurlMapped() {
     return text.str().find("libcurl") != std::string::npos;
 }
 
-TEST(CurlLibraryTest, LoadsWhenAUriIsFirstParsed) {
+TEST(CurlLibraryTest, LoadsWithTheFirstTransferNotWithUris) {
     ASSERT_FALSE(LibcurlMapped()) << "libcurl is linked into the program instead of loaded on first use";
 
-    const Platform::Uri uri("https://portal.example/path?q=1");
+    for (const char* text :
+         {"https://portal.example/path?q=1#top", "http://[::1]:8080/a/../b", "file:///home/u/a%20b.pdf",
+          "tessrin://scancode/1", "ftp://user@files.example/x", "tel:123", "mailto:a@b.example"}) {
+        const Platform::Uri uri(text);
+        EXPECT_NO_THROW(static_cast<void>(uri.DecodedPath())) << text;
+    }
+    EXPECT_THROW(Platform::Uri("http://a@b@c/"), Platform::Error);
+    bool indicator = false;
+    Tessrin::IOS::UrlRules::ClassifyLink("https://maps.example/route?to=depot", indicator);
+    EXPECT_FALSE(LibcurlMapped()) << "parsing a URI loaded libcurl";
 
-    EXPECT_EQ(uri.Host(), "portal.example");
+    const auto& curl = Platform::CurlLibrary::Get();
+    CURL* const handle = curl.EasyInit();
+    ASSERT_NE(handle, nullptr);
+    curl.EasyCleanup(handle);
     EXPECT_TRUE(LibcurlMapped());
 }
 

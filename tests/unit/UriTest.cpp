@@ -21,6 +21,89 @@ TEST(UriTest, AbsoluteUrisKeepTheirParts) {
     EXPECT_EQ(Uri("tel:123").AbsolutePath(), "123");
 }
 
+struct Parts {
+    const char* text;
+    const char* scheme;
+    const char* host;
+    const char* port;
+    const char* path;
+    const char* query;
+    const char* fragment;
+};
+
+// The answers libcurl's URL parser, which the app used before, gives for the same texts: origins
+// (scheme, host, port) and paths are what the app's link and cookie checks compare.
+TEST(UriTest, HierarchicalUrisReadAsBefore) {
+    const Parts cases[] = {
+        {"HTTP://Portal.Example", "http", "Portal.Example", "80", "/", "", ""},
+        {"https://h:0443/a/./b/../c?x#y", "https", "h", "443", "/a/c", "x", "y"},
+        {"ftp://u:p@files.example/x", "ftp", "files.example", "21", "/x", "", ""},
+        {"ftps://h/", "ftps", "h", "990", "/", "", ""},
+        {"ws://h/", "ws", "h", "80", "/", "", ""},
+        {"wss://h/", "wss", "h", "443", "/", "", ""},
+        {"tessrin://scancode/1", "tessrin", "scancode", "", "/1", "", ""},
+        {"http://h:8080", "http", "h", "8080", "/", "", ""},
+        {"http://h/a/b/../../../c", "http", "h", "80", "/c", "", ""},
+        {"http://h//a", "http", "h", "80", "//a", "", ""},
+        // Escapes as written, valid or not, and never read as dot segments.
+        {"http://h/%7e/%2e%2e/a%2Fb?q=100%&r=%41#%zz", "http", "h", "80", "/%7e/%2e%2e/a%2Fb", "q=100%&r=%41",
+         "%zz"},
+        {"http://h/caf\xC3\xA9?\xC3\xA9#\xC3\xA9", "http", "h", "80", "/caf\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+        {"http://h/a#b#c?d", "http", "h", "80", "/a", "", "b#c?d"},
+        {"http://portal%2Eexample/", "http", "portal.example", "80", "/", "", ""},
+        {"http://m\xC3\xBCnchen.example/", "http", "m\xC3\xBCnchen.example", "80", "/", "", ""},
+        {"http://[::1]:8080/x", "http", "[::1]", "8080", "/x", "", ""},
+        {"http://[fe80::1%25eth0]/", "http", "[fe80::1]", "80", "/", "", ""},
+        // One to three slashes lead to the host, as a browser reads them.
+        {"http:/portal.example/x", "http", "portal.example", "80", "/x", "", ""},
+        {"https:///portal.example/x", "https", "portal.example", "443", "/x", "", ""},
+        {"file:///home/u/a%20b.pdf", "file", "", "0", "/home/u/a%20b.pdf", "", ""},
+        {"file://localhost/a", "file", "", "0", "/a", "", ""},
+        {"file:/a", "file", "", "0", "/a", "", ""},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.text);
+        const Uri uri(expected.text);
+        EXPECT_EQ(uri.Scheme(), expected.scheme);
+        EXPECT_EQ(uri.Host(), expected.host);
+        EXPECT_EQ(uri.Port(), expected.port);
+        EXPECT_EQ(uri.AbsolutePath(), expected.path);
+        EXPECT_EQ(uri.Query(), expected.query);
+        EXPECT_EQ(uri.Fragment(), expected.fragment);
+    }
+}
+
+// Refused as before: text where another parser (the browser's) could find another host or port.
+TEST(UriTest, MalformedHierarchicalUrisAreRejected) {
+    for (const std::string& text : {"http://a@b@c/"s,
+                                    "http://h\\evil.example/"s,
+                                    "http://h!/"s,
+                                    "http://h%2F/"s,
+                                    "http://h%00/"s,
+                                    "http://h:99999/"s,
+                                    "http://h:65536/"s,
+                                    "http://h:abc/"s,
+                                    "http://h:-1/"s,
+                                    "http://h:80:80/"s,
+                                    "http://"s,
+                                    "http:///"s,
+                                    "http://:80/"s,
+                                    "http:////h/"s,
+                                    "http://[::1/"s,
+                                    "http://[v1.x]/"s,
+                                    "http://[::1]x/"s,
+                                    "foo://[fe80::1%25eth0]A[x]/"s,
+                                    "http://[:%25:1]/"s,
+                                    "http://h/a b"s,
+                                    "http://h/?a b"s,
+                                    "file://other.example/etc/passwd"s,
+                                    "file://u@localhost/a"s,
+                                    "http://h/" + std::string(8'000'000, 'a')}) {
+        SCOPED_TRACE(text.substr(0, 60));
+        EXPECT_THROW(Uri{text}, Error);
+    }
+}
+
 // A control character could make the parser see less than the text holds (a NUL ends a C string).
 TEST(UriTest, TextWithAControlCharacterIsRejected) {
     for (const std::string& text : {"http://host/a.pdf\0.html"s, "http://host/a\nb"s, "http://ho\tst/"s,
