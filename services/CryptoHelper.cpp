@@ -1,13 +1,10 @@
 #include "services/CryptoHelper.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
 #include <memory>
 
 #include "platform/core/Error.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/TextUtil.h"
 
 namespace Tessrin::IOS {
@@ -16,7 +13,8 @@ namespace {
 constexpr std::size_t kKeyLength = 32;
 constexpr std::size_t kBlockLength = 16;
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using Platform::CryptoLibrary;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(CryptoLibrary::CipherContextFree)>;
 
 Platform::Error ArgumentError(const std::string& parameter) {
     return Platform::Error("Value cannot be null or empty. (Parameter '" + parameter + "')",
@@ -31,8 +29,9 @@ CipherContext NewCipher(const CryptoHelper::Bytes& key, const CryptoHelper::Byte
     if (key.size() != kKeyLength || iv.size() != kBlockLength) {
         throw CryptoError("the key or initialisation vector has the wrong length");
     }
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
+    const auto& crypto = CryptoLibrary::Get();
+    CipherContext context(crypto.CipherContextNew(), crypto.CipherContextFree);
+    if (!context || crypto.CipherInit(context.get(), crypto.Aes256Cbc(), nullptr, key.data(), iv.data(),
                                       encrypt ? 1 : 0) != 1) {
         throw CryptoError("cannot set up the cipher");
     }
@@ -44,8 +43,9 @@ CryptoHelper::Bytes RunCipher(EVP_CIPHER_CTX* context, const std::uint8_t* input
     CryptoHelper::Bytes output(length + kBlockLength);
     int written = 0;
     int finalWritten = 0;
-    if (EVP_CipherUpdate(context, output.data(), &written, input, static_cast<int>(length)) != 1 ||
-        EVP_CipherFinal_ex(context, output.data() + written, &finalWritten) != 1) {
+    const auto& crypto = CryptoLibrary::Get();
+    if (crypto.CipherUpdate(context, output.data(), &written, input, static_cast<int>(length)) != 1 ||
+        crypto.CipherFinal(context, output.data() + written, &finalWritten) != 1) {
         throw CryptoError("padding is invalid and cannot be removed");
     }
     output.resize(static_cast<std::size_t>(written + finalWritten));
@@ -63,15 +63,16 @@ std::string WithoutUtf8Mark(std::string text) {
 
 std::string CryptoHelper::HashSha512(const std::string& text) {
     std::uint8_t digest[SHA512_DIGEST_LENGTH];
-    SHA512(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    CryptoLibrary::Get().Sha512(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
     return Platform::Base64::Encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 CryptoHelper::Bytes CryptoHelper::DeriveKey(const std::string& password, std::size_t length) {
     Bytes key(length);
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), KeyDerivationSalt.data(),
-                               static_cast<int>(KeyDerivationSalt.size()), KeyDerivationIterations,
-                               static_cast<int>(length), key.data()) != 1) {
+    if (CryptoLibrary::Get().Pbkdf2HmacSha1(
+            password.data(), static_cast<int>(password.size()), KeyDerivationSalt.data(),
+            static_cast<int>(KeyDerivationSalt.size()), KeyDerivationIterations, static_cast<int>(length),
+            key.data()) != 1) {
         throw CryptoError("cannot derive the key");
     }
     return key;
@@ -80,7 +81,7 @@ CryptoHelper::Bytes CryptoHelper::DeriveKey(const std::string& password, std::si
 std::string CryptoHelper::Encrypt(const std::string& plainText, const std::string& password) {
     const Bytes key = DeriveKey(password, kKeyLength);
     Bytes iv(kBlockLength);
-    if (RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1) {
+    if (CryptoLibrary::Get().RandomBytes(iv.data(), static_cast<int>(iv.size())) != 1) {
         throw CryptoError("cannot generate an initialisation vector");
     }
     const Bytes cipherText = EncryptBytes(plainText, key, iv);

@@ -1,6 +1,6 @@
 #include "platform/foundation/Base64.h"
 
-#include <openssl/evp.h>
+#include <glib.h>
 
 #include <algorithm>
 
@@ -24,35 +24,39 @@ int ValueOf(char c) {
     return c == '+' ? 62 : 63;
 }
 
-// EVP_DecodeBlock skips blanks and accepts '=' anywhere, so the shape is checked first.
-std::optional<std::size_t> PaddingOf(std::string_view text) {
+// GLib's decoder skips whatever is not in the alphabet and reads '=' anywhere, so the shape is
+// checked first.
+bool IsCanonical(std::string_view text) {
     if (text.size() % 4 != 0) {
-        return std::nullopt;
+        return false;
     }
     const std::size_t padding = text.size() - std::min(text.size(), text.find_last_not_of('=') + 1);
     if (padding > 2) {
-        return std::nullopt;
+        return false;
     }
     const auto body = text.substr(0, text.size() - padding);
     if (!std::all_of(body.begin(), body.end(), IsAlphabet)) {
-        return std::nullopt;
+        return false;
     }
     // The bits the padding leaves unused must be zero, or two texts would give the same bytes.
     const int unusedBits = padding == 1 ? 0x3 : padding == 2 ? 0xF : 0;
     if (unusedBits != 0 && (ValueOf(body.back()) & unusedBits) != 0) {
-        return std::nullopt;
+        return false;
     }
-    return padding;
+    return true;
 }
 
 }  // namespace
 
 std::string Base64::Encode(std::string_view bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
+    // The room GLib asks for without line breaks; the result is cut to what was written.
+    std::string text((bytes.size() / 3 + 1) * 4 + 4, '\0');
+    gint state = 0;
+    gint save = 0;
+    std::size_t length = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
+                                              FALSE, text.data(), &state, &save);
+    length += g_base64_encode_close(FALSE, text.data() + length, &state, &save);
+    text.resize(length);
     return text;
 }
 
@@ -61,20 +65,14 @@ std::string Base64::Encode(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> Base64::Decode(std::string_view text) {
-    const auto padding = PaddingOf(text);
-    if (!padding) {
+    if (!IsCanonical(text)) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(3 * (text.size() / 4));
-    if (text.empty()) {
-        return bytes;
-    }
-    const int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
-    if (length < 0 || static_cast<std::size_t>(length) < *padding) {
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<std::size_t>(length) - *padding);
+    // The room GLib asks for; padding makes the result shorter.
+    std::vector<std::uint8_t> bytes(3 * (text.size() / 4) + 3);
+    gint state = 0;
+    guint save = 0;
+    bytes.resize(g_base64_decode_step(text.data(), text.size(), bytes.data(), &state, &save));
     return bytes;
 }
 

@@ -1,20 +1,18 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
 
 #include <strings.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "platform/foundation/TextUtil.h"
 #include "platform/net/CurlLibrary.h"
+#include "platform/net/TlsLibrary.h"
 
 namespace Platform {
 namespace {
@@ -81,25 +79,47 @@ struct TlsCheck {
     bool accepted = false;
 };
 
-int TlsCheckIndex() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+int TlsCheckIndex(const TlsLibrary& tls) {
+    static const int index = tls.NewDataIndex(CRYPTO_EX_INDEX_SSL_CTX, 0, nullptr, nullptr, nullptr, nullptr);
     return index;
 }
 
-std::string NameText(const X509_NAME* name) {
+std::string NameText(const TlsLibrary& tls, const X509_NAME* name) {
     if (name == nullptr) {
         return {};
     }
     char buffer[512];
-    X509_NAME_oneline(name, buffer, sizeof buffer);
+    tls.NameOneLine(name, buffer, sizeof buffer);
     return buffer;
 }
 
-ServerCertificate Describe(X509* certificate) {
+ServerCertificate Describe(const TlsLibrary& tls, X509* certificate) {
     if (certificate == nullptr) {
         return {};
     }
-    return {NameText(X509_get_subject_name(certificate)), NameText(X509_get_issuer_name(certificate))};
+    return {NameText(tls, tls.SubjectName(certificate)), NameText(tls, tls.IssuerName(certificate))};
+}
+
+// The chain OpenSSL hands out holds a reference to each of its certificates.
+struct ChainRelease {
+    const TlsLibrary* tls;
+    void operator()(OPENSSL_STACK* chain) const {
+        for (int i = 0; i < tls->StackSize(chain); ++i) {
+            tls->CertificateFree(static_cast<X509*>(tls->StackValue(chain, i)));
+        }
+        tls->StackFree(chain);
+    }
+};
+
+std::vector<ServerCertificate> DescribeChain(const TlsLibrary& tls, X509_STORE_CTX* store) {
+    // STACK_OF(X509) is OpenSSL's untyped stack under another name.
+    const std::unique_ptr<OPENSSL_STACK, ChainRelease> chain(
+        reinterpret_cast<OPENSSL_STACK*>(tls.StoreContextChain(store)), ChainRelease{&tls});
+    std::vector<ServerCertificate> described;
+    for (int i = 0; chain && i < tls.StackSize(chain.get()); ++i) {
+        described.push_back(Describe(tls, static_cast<X509*>(tls.StackValue(chain.get(), i))));
+    }
+    return described;
 }
 
 bool AskCallback(TlsCheck& check, const ServerCertificate& certificate,
@@ -134,48 +154,45 @@ SslPolicyErrors Classify(int error) {
 // Records what OpenSSL found and lets the callback decide once per handshake, at the leaf or at the
 // first failure. The answer can only turn an acceptance into a refusal.
 int VerifyCallback(int preverifyOk, X509_STORE_CTX* store) {
-    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    // Loaded before the transfer began (PerformOnce), so this cannot throw.
+    const auto& tls = TlsLibrary::Get();
+    auto* ssl = static_cast<SSL*>(tls.StoreContextGetData(store, tls.SslStoreContextIndex()));
     auto* check = ssl == nullptr
                       ? nullptr
-                      : static_cast<TlsCheck*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TlsCheckIndex()));
+                      : static_cast<TlsCheck*>(tls.ContextGetData(tls.SslContextOf(ssl), TlsCheckIndex(tls)));
     if (check == nullptr) {
         return preverifyOk;
     }
     if (preverifyOk == 0) {
-        check->errors = check->errors | Classify(X509_STORE_CTX_get_error(store));
+        check->errors = check->errors | Classify(tls.StoreContextError(store));
     }
     if (check->decided) {
         return preverifyOk != 0 && check->accepted ? 1 : 0;
     }
-    if (preverifyOk != 0 && X509_STORE_CTX_get_error_depth(store) != 0) {
+    if (preverifyOk != 0 && tls.StoreContextErrorDepth(store) != 0) {
         return 1;
     }
-    std::vector<ServerCertificate> chain;
-    if (STACK_OF(X509)* certificates = X509_STORE_CTX_get1_chain(store)) {
-        for (int i = 0; i < sk_X509_num(certificates); ++i) {
-            chain.push_back(Describe(sk_X509_value(certificates, i)));
-        }
-        sk_X509_pop_free(certificates, X509_free);
-    }
+    const std::vector<ServerCertificate> chain = DescribeChain(tls, store);
     check->decided = true;
-    check->accepted = AskCallback(*check, Describe(X509_STORE_CTX_get_current_cert(store)), chain);
+    check->accepted = AskCallback(*check, Describe(tls, tls.StoreContextCurrentCertificate(store)), chain);
     return preverifyOk != 0 && check->accepted ? 1 : 0;
 }
 
 CURLcode SetUpTlsContext(CURL*, void* sslContext, void* userData) {
+    const auto& tls = TlsLibrary::Get();
     auto* context = static_cast<SSL_CTX*>(sslContext);
     auto* check = static_cast<TlsCheck*>(userData);
     check->decided = false;
     check->errors = SslPolicyErrors::None;
-    SSL_CTX_set_ex_data(context, TlsCheckIndex(), check);
+    tls.ContextSetData(context, TlsCheckIndex(tls), check);
     // Name checks inside the chain verification, so the callback sees a mismatch as a policy error
     // (libcurl checks the name again after the handshake).
-    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, check->host.c_str()) != 1 &&
-        X509_VERIFY_PARAM_set1_host(param, check->host.c_str(), 0) != 1) {
+    X509_VERIFY_PARAM* param = tls.ContextVerifyParam(context);
+    if (tls.VerifyParamSetIp(param, check->host.c_str()) != 1 &&
+        tls.VerifyParamSetHost(param, check->host.c_str(), 0) != 1) {
         return CURLE_SSL_CERTPROBLEM;
     }
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, VerifyCallback);
+    tls.ContextSetVerify(context, SSL_VERIFY_PEER, VerifyCallback);
     return CURLE_OK;
 }
 
@@ -463,6 +480,8 @@ HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool fol
     }
     if (url.scheme == "https") {
         // The validation callback is part of every TLS transfer; without it the request does not go.
+        // Its library is loaded here, where a failure can throw, not inside libcurl's callbacks.
+        TlsLibrary::Get();
         if (curl.EasySetopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SetUpTlsContext) != CURLE_OK ||
             curl.EasySetopt(handle, CURLOPT_SSL_CTX_DATA, &check) != CURLE_OK) {
             throw Failure("this TLS library cannot run the certificate validation callback",
