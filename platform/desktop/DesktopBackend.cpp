@@ -141,6 +141,9 @@ DesktopBackend::DesktopBackend(DesktopOptions options) {
 }
 
 DesktopBackend::~DesktopBackend() {
+    // Work still running (a registration after the first page) finishes with the services it uses in
+    // place; what it posts to the loop is dropped with the loop.
+    workers_->Stop();
     UseBackend(nullptr);
     // Dialogs and the window go before the engine their web views belong to.
     alerts_->CloseAll();

@@ -12,6 +12,10 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 WorkerPool::~WorkerPool() {
+    Stop();
+}
+
+void WorkerPool::Stop() {
     for (auto& thread : threads_) {
         thread.request_stop();
     }

@@ -19,6 +19,8 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Run(std::function<void()> work);
+    // Waits for the work that is running and drops the rest; work given later is dropped too.
+    void Stop();
 
 private:
     void Serve(const std::stop_token& stop);

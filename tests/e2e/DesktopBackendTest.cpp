@@ -47,6 +47,25 @@ TEST_F(DesktopBackendTest, PostedWorkRunsInOrderOnTheMainThreadWhoeverPostsIt) {
     EXPECT_FALSE(offMain);
 }
 
+TEST_F(DesktopBackendTest, WorkRunningWhenTheBackendGoesStillFindsItsServices) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> posted{false};
+    RunOnWorker([&] {
+        started = true;
+        std::this_thread::sleep_for(200ms);
+        try {
+            MainLoop::Current().Post([] {});
+            posted = true;
+        } catch (...) {
+        }
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    backend.reset();
+    EXPECT_TRUE(posted);
+}
+
 TEST_F(DesktopBackendTest, TimersFireOnceOrRepeatUntilInvalidated) {
     auto& loop = MainLoop::Current();
     int once = 0;
