@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/MainLoop.h"
@@ -154,7 +155,7 @@ TEST_F(DesktopWebViewTest, ScriptResultsReadAsTheEngineCallReadThem) {
         const auto task = webView->EvaluateJavaScript(row.script);
         ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); })) << row.script;
         if (row.kind == Kind::Fails) {
-            ASSERT_TRUE(task.IsFaulted()) << row.script;
+            EXPECT_TRUE(task.IsFaulted()) << row.script;
             try {
                 task.Result();
             } catch (const Error& error) {
@@ -164,7 +165,10 @@ TEST_F(DesktopWebViewTest, ScriptResultsReadAsTheEngineCallReadThem) {
             }
             continue;
         }
-        ASSERT_FALSE(task.IsFaulted()) << row.script;
+        if (task.IsFaulted()) {
+            ADD_FAILURE() << row.script << " failed";
+            continue;
+        }
         const auto text = task.Result().text;
         if (row.kind == Kind::None) {
             EXPECT_EQ(text, std::nullopt) << row.script;
@@ -320,6 +324,10 @@ TEST_F(DesktopNavigationTest, CancelledAndDroppedDecisionsLoadNothing) {
 }
 
 TEST_F(DesktopNavigationTest, NewWindowRequestIsADecisionWithoutTargetFrame) {
+    // The application's scripts run without a user gesture, so the popup blocker would stop this
+    // scripted click; the page may open windows on its own here instead.
+    auto* view = static_cast<WebKitWebView*>(webView->Impl().NativeWidget());
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
     LoadAndWait("/start");
     Await(webView->EvaluateJavaScript("document.getElementById('popup').click()"));
     ASSERT_TRUE(RunUntil([&] { return delegate->decisions.size() == 2 && delegate->answered == 2; }));
