@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/core/Console.h"
-
 #include "platform/desktop/GtkWebViewImpl.h"
 #include "platform/desktop/GtkWebsiteDataStore.h"
 
