@@ -196,6 +196,18 @@ TEST_F(DesktopWebViewTest, ScriptsAreAnsweredByTheWebProcessExtension) {
     EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
 }
 
+// A script whose web process ends under it fails, as it did through the engine's own call; it is not
+// taken for a missing extension and run again in the next process (where it would spin again).
+TEST_F(DesktopWebViewTest, ScriptWhoseProcessEndsFailsAndIsNotRunAgain) {
+    LoadHtml("<html><body>spins</body></html>");
+    ASSERT_EQ(Evaluate("'ready'"), "ready");
+    const auto spinning = webView->EvaluateJavaScript("while (true) {}");
+    RunUntil([] { return false; }, 1);
+    webkit_web_view_terminate_web_process(static_cast<WebKitWebView*>(webView->Impl().NativeWidget()));
+    ASSERT_TRUE(RunUntil([&] { return spinning.IsCompleted(); })) << "the script was run again";
+    EXPECT_TRUE(spinning.IsFaulted());
+}
+
 TEST_F(DesktopWebViewTest, ScriptRunsInAWebViewThatNeverLoadedAPage) {
     // The launch reads the engine's user agent from a fresh web view.
     const auto agent = Evaluate("navigator.userAgent");
