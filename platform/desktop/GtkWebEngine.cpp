@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
+#include "platform/core/Console.h"
 #include "platform/desktop/GtkWebViewImpl.h"
 #include "platform/desktop/GtkWebsiteDataStore.h"
 
@@ -20,6 +23,8 @@ GtkWebEngine::GtkWebEngine(const std::string& dataFolder, const std::string& cac
         (std::filesystem::path(dataFolder) / "cookies.sqlite").c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     context_ = webkit_web_context_new_with_website_data_manager(manager);
+    // Before any web process starts: each loads the extension that answers the application's scripts.
+    webkit_web_context_set_web_extensions_directory(context_, TESSRIN_WEB_EXTENSION_DIR);
     g_object_unref(manager);
     dataStore_ = std::make_shared<GtkWebsiteDataStore>(context_);
 }
@@ -46,6 +51,15 @@ std::unique_ptr<WebViewImpl> GtkWebEngine::CreateWebView(
     Remember(WEBKIT_WEB_VIEW(view));
     g_object_unref(settings);
     return std::make_unique<GtkWebViewImpl>(*this, owner, WEBKIT_WEB_VIEW(view), opener_ != nullptr);
+}
+
+void GtkWebEngine::NoteScriptFallback() {
+    if (!std::exchange(scriptFallbackNoted_, true)) {
+        Console::WriteLine(
+            std::string("Page scripts run through the engine's own call: no web process extension "
+                        "answered (folder ") +
+            TESSRIN_WEB_EXTENSION_DIR + ")");
+    }
 }
 
 void GtkWebEngine::Remember(WebKitWebView* view) {

@@ -36,6 +36,9 @@ public:
     // as the engine requires of the view it is handed.
     void SetOpener(WebKitWebView* opener) { opener_ = opener; }
 
+    // A script the web process extension did not take runs through the engine's own call; said once.
+    void NoteScriptFallback();
+
     // Expires when the engine is destroyed; web views outliving it leave the toolkit alone.
     std::weak_ptr<void> Alive() const { return alive_; }
 
@@ -49,6 +52,7 @@ private:
     WebKitWebContext* context_;
     std::shared_ptr<GtkWebsiteDataStore> dataStore_;
     WebKitWebView* opener_ = nullptr;
+    bool scriptFallbackNoted_ = false;
 };
 
 }  // namespace Platform::Desktop

@@ -11,6 +11,7 @@
 #include "platform/core/Error.h"
 #include "platform/desktop/GlibMainLoop.h"
 #include "platform/desktop/GtkWebEngine.h"
+#include "platform/desktop/extension/ScriptMessage.h"
 #include "platform/web/WebView.h"
 
 namespace Platform::Desktop {
@@ -197,6 +198,109 @@ Error ToError(const GError* error, const std::string& url) {
     return result;
 }
 
+Error ScriptFailure(const std::string& message) {
+    return Error("script failed: " + message, "JavaScriptError");
+}
+
+// One script on its way: the caller's task and what the answer must update.
+struct ScriptCall {
+    TaskCompletionSource<JsResult> source;
+    std::string script;
+    GtkWebEngine* engine;
+    std::weak_ptr<void> engineAlive;
+    std::weak_ptr<GtkWebViewImpl::ScriptRoute> route;
+
+    void Served(GtkWebViewImpl::ScriptRoute by) const {
+        if (const auto last = route.lock()) {
+            *last = by;
+        }
+    }
+};
+
+// The engine's own script call: its result is a JavaScript value, read here in the application's
+// process. Only when the web process extension is not there to answer.
+void EvaluateInEngine(WebKitWebView* view, std::unique_ptr<ScriptCall> call) {
+    const std::string& script = call->script;
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+            call->Served(GtkWebViewImpl::ScriptRoute::Engine);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+            if (error != nullptr) {
+                const Error failure = ScriptFailure(error->message);
+                g_error_free(error);
+                call->source.TrySetException(std::make_exception_ptr(failure));
+                return;
+            }
+            JsResult js;
+            if (value != nullptr && !jsc_value_is_null(value) && !jsc_value_is_undefined(value)) {
+                js.text = TextForm(value);
+            }
+            if (value != nullptr) {
+                g_object_unref(value);
+            }
+            call->source.TrySetResult(std::move(js));
+        },
+        call.release());
+}
+
+// The extension's answer: a kind and the bytes of a text or of an error's message.
+void Settle(ScriptCall& call, GVariant* parameters) {
+    if (parameters == nullptr ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(ScriptMessage::kReplyType))) {
+        call.source.TrySetException(
+            std::make_exception_ptr(ScriptFailure("unreadable answer from the page")));
+        return;
+    }
+    guchar kind = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get(parameters, "(y@ay)", &kind, &bytes);
+    gsize length = 0;
+    const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &length, 1));
+    std::string text(data != nullptr ? data : "", data != nullptr ? length : 0);
+    g_variant_unref(bytes);
+    switch (kind) {
+        case ScriptMessage::kText:
+            call.source.TrySetResult(JsResult{std::move(text)});
+            break;
+        case ScriptMessage::kNoText:
+            call.source.TrySetResult(JsResult{});
+            break;
+        default:
+            call.source.TrySetException(std::make_exception_ptr(ScriptFailure(text)));
+            break;
+    }
+}
+
+void ReadScriptReply(GObject* object, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+    GError* error = nullptr;
+    WebKitUserMessage* reply =
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, &error);
+    if (error != nullptr) {
+        // Nobody in the web process took the message: no extension there. The script must still run.
+        const bool unhandled =
+            g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE) != FALSE;
+        const Error failure = ScriptFailure(error->message);
+        g_error_free(error);
+        if (unhandled) {
+            if (!call->engineAlive.expired()) {
+                call->engine->NoteScriptFallback();
+            }
+            EvaluateInEngine(WEBKIT_WEB_VIEW(object), std::move(call));
+            return;
+        }
+        call->source.TrySetException(std::make_exception_ptr(failure));
+        return;
+    }
+    call->Served(GtkWebViewImpl::ScriptRoute::WebProcess);
+    Settle(*call, webkit_user_message_get_parameters(reply));
+    g_object_unref(reply);
+}
+
 }  // namespace
 
 namespace {
@@ -373,32 +477,11 @@ void* GtkWebViewImpl::NativeWidget() {
 }
 
 Task<JsResult> GtkWebViewImpl::EvaluateJavaScript(const std::string& script) {
-    using Source = TaskCompletionSource<JsResult>;
-    auto source = std::make_unique<Source>();
-    auto task = source->GetTask();
-    webkit_web_view_evaluate_javascript(
-        view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* object, GAsyncResult* result, gpointer data) {
-            const std::unique_ptr<Source> source(static_cast<Source*>(data));
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
-            if (error != nullptr) {
-                Error failure(std::string("script failed: ") + error->message, "JavaScriptError");
-                g_error_free(error);
-                source->TrySetException(std::make_exception_ptr(failure));
-                return;
-            }
-            JsResult js;
-            if (value != nullptr && !jsc_value_is_null(value) && !jsc_value_is_undefined(value)) {
-                js.text = TextForm(value);
-            }
-            if (value != nullptr) {
-                g_object_unref(value);
-            }
-            source->TrySetResult(std::move(js));
-        },
-        source.release());
+    auto call = std::make_unique<ScriptCall>(ScriptCall{{}, script, &engine_, alive_, lastScriptRoute_});
+    auto task = call->source.GetTask();
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, script.data(), script.size(), 1);
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(ScriptMessage::kEvaluate, bytes),
+                                         nullptr, &ReadScriptReply, call.release());
     return task;
 }
 

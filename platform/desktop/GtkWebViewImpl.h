@@ -44,6 +44,11 @@ public:
 
     bool RelatedToOpener() const { return relatedToOpener_; }
 
+    // Who ran the last script that has answered: the web process extension, or the engine's own call
+    // (which starts a JavaScript engine in this process to read the result).
+    enum class ScriptRoute { None, WebProcess, Engine };
+    ScriptRoute LastScriptRoute() const { return *lastScriptRoute_; }
+
     // Signal handlers (called from the engine's C callbacks).
     bool DecidePolicy(WebKitPolicyDecision* decision, bool newWindow);
     void LoadChanged(int loadEvent);
@@ -68,6 +73,8 @@ private:
     // Shared so an answer arriving after the view is gone writes nowhere.
     std::shared_ptr<std::string> allowedUrl_ = std::make_shared<std::string>();
     std::optional<std::string> provisionalUrl_;
+    // Shared so an answer arriving after the view is gone writes nowhere.
+    std::shared_ptr<ScriptRoute> lastScriptRoute_ = std::make_shared<ScriptRoute>(ScriptRoute::None);
 
     // A load starts (or is redirected): the navigation allowed last is the one being loaded.
     void TakeAllowedUrl();

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
+
 #include "platform/core/MainLoop.h"
+#include "platform/desktop/GtkWebViewImpl.h"
 #include "platform/web/WebView.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
@@ -90,31 +94,118 @@ protected:
     std::shared_ptr<WebView> webView;
 };
 
-TEST_F(DesktopWebViewTest, ScriptResultsHaveTextFormsAndNullHasNone) {
+// What each script read as through the engine's own script call (recorded on that path): the web
+// process extension must answer the same. JSON rows compare as JSON, as the engine's object key order
+// was never defined; error rows hold the thrown text, after the script's source and position.
+TEST_F(DesktopWebViewTest, ScriptResultsReadAsTheEngineCallReadThem) {
     LoadHtml("<html><body>results</body></html>");
+    enum class Kind { Text, Json, None, Fails };
     struct Row {
-        const char* script;
-        std::optional<std::string> text;
+        std::string script;
+        Kind kind;
+        std::string expected;
     };
+    const std::string unsupported = "Unsupported result type";
     const Row rows[] = {
-        {"'text'", "text"},
-        {"40 + 2", "42"},
-        {"null", std::nullopt},
-        {"undefined", std::nullopt},
-        {"document.title = 'T'; document.title", "T"},
-        {"[1, 'a']", "[1,\"a\"]"},
+        {"'text'", Kind::Text, "text"},
+        {"''", Kind::Text, ""},
+        {"40 + 2", Kind::Text, "42"},
+        {"0.1 + 0.2", Kind::Text, "0.30000000000000004"},
+        {"1e21", Kind::Text, "1e+21"},
+        {"NaN", Kind::Text, "NaN"},
+        {"-0", Kind::Text, "0"},
+        {"true", Kind::Text, "true"},
+        {"false", Kind::Text, "false"},
+        {"document.title = 'T'; document.title", Kind::Text, "T"},
+        {"({a: 1, b: 'x', c: [true, null]})", Kind::Json, R"({"b":"x","c":[true,null],"a":1})"},
+        {"[1, 'a']", Kind::Text, R"([1,"a"])"},
+        {"[]", Kind::Text, "[]"},
+        {"({})", Kind::Text, "{}"},
+        {"new Date(0)", Kind::Text, R"("1970-01-01T00:00:00.000Z")"},
+        {"new Error('as value')", Kind::Text, "{}"},
+        {"new Map([[1, 2]])", Kind::Text, "{}"},
+        {"new Uint8Array([1, 2])", Kind::Json, R"({"0":1,"1":2})"},
+        {"var o = {}; o.self = o; o", Kind::Text, "[object Object]"},
+        {"null", Kind::None, ""},
+        {"undefined", Kind::None, ""},
+        {"10n", Kind::None, ""},
+        {"(function named(a) { return a; })", Kind::Fails, unsupported},
+        {"() => 1", Kind::Fails, unsupported},
+        {"[null, undefined, function () {}]", Kind::Fails, unsupported},
+        {"({toJSON() { return 'custom'; }})", Kind::Fails, unsupported},
+        {"Symbol('s')", Kind::Fails, unsupported},
+        {"Promise.resolve(1)", Kind::Fails, unsupported},
+        {"throw new Error('broken page script')", Kind::Fails, "http://127.0.0.1/:1"},
+        {"throw new Error('broken page script')", Kind::Fails, ": Error: broken page script"},
+        {"throw 'plain string'", Kind::Fails, ": plain string"},
+        {"throw {code: 7}", Kind::Fails, ": [object Object]"},
+        {"throw null", Kind::Fails, ": null"},
+        {"this is not javascript", Kind::Fails, ": SyntaxError: Unexpected identifier 'is'"},
+        {"'unterminated", Kind::Fails, ": SyntaxError: Unexpected EOF"},
+        {"nosuchname", Kind::Fails, ": ReferenceError: Can't find variable: nosuchname"},
+        // Quotes, backslashes, line and paragraph separators, controls, non-BMP text; a lone surrogate
+        // has no UTF-8 form and a NUL ends the text, as before.
+        {R"('q"uo\'te \\ \u2028 \u2029 \t\n \u00e9 \u20ac \ud834\udd1e \u0001\u007f \ufffd')", Kind::Text,
+         "q\"uo'te \\ \u2028 \u2029 \t\n \u00e9 \u20ac \U0001D11E \x01\x7f \ufffd"},
+        {R"('\ud800')", Kind::Text, ""},
+        {R"('a\u0000b')", Kind::Text, "a"},
+        {"'x'.repeat(200000)", Kind::Text, std::string(200000, 'x')},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(Evaluate(row.script), row.text) << row.script;
+        const auto task = webView->EvaluateJavaScript(row.script);
+        ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); })) << row.script;
+        if (row.kind == Kind::Fails) {
+            EXPECT_TRUE(task.IsFaulted()) << row.script;
+            try {
+                task.Result();
+            } catch (const Error& error) {
+                EXPECT_EQ(error.TypeName(), "JavaScriptError");
+                EXPECT_EQ(error.Message().rfind("script failed: ", 0), 0U) << error.Message();
+                EXPECT_NE(error.Message().find(row.expected), std::string::npos) << error.Message();
+            }
+            continue;
+        }
+        if (task.IsFaulted()) {
+            ADD_FAILURE() << row.script << " failed";
+            continue;
+        }
+        const auto text = task.Result().text;
+        if (row.kind == Kind::None) {
+            EXPECT_EQ(text, std::nullopt) << row.script;
+        } else if (row.kind == Kind::Json) {
+            ASSERT_TRUE(text.has_value()) << row.script;
+            EXPECT_EQ(nlohmann::json::parse(*text), nlohmann::json::parse(row.expected)) << row.script;
+        } else {
+            EXPECT_EQ(text, row.expected) << row.script;
+        }
     }
 }
 
-TEST_F(DesktopWebViewTest, ScriptExceptionFailsTheTask) {
-    LoadHtml("<html><body>throws</body></html>");
-    const auto task = webView->EvaluateJavaScript("throw new Error('broken page script')");
-    ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); }));
-    EXPECT_TRUE(task.IsFaulted());
-    EXPECT_THROW(task.Result(), Error);
+// The web process extension answers, so the application's process never reads a script result
+// itself: on a web view that never loaded a page (the launch's user-agent probe) and on a page.
+TEST_F(DesktopWebViewTest, ScriptsAreAnsweredByTheWebProcessExtension) {
+    const auto& impl = dynamic_cast<const Desktop::GtkWebViewImpl&>(webView->Impl());
+    using Route = Desktop::GtkWebViewImpl::ScriptRoute;
+    EXPECT_EQ(impl.LastScriptRoute(), Route::None);
+    EXPECT_TRUE(Evaluate("navigator.userAgent").has_value());
+    EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
+    LoadHtml("<html><body>answered</body></html>");
+    EXPECT_EQ(Evaluate("document.body.textContent"), "answered");
+    EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
+    EXPECT_THROW(Await(webView->EvaluateJavaScript("throw new Error('x')")), Error);
+    EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
+}
+
+// A script whose web process ends under it fails, as it did through the engine's own call; it is not
+// taken for a missing extension and run again in the next process (where it would spin again).
+TEST_F(DesktopWebViewTest, ScriptWhoseProcessEndsFailsAndIsNotRunAgain) {
+    LoadHtml("<html><body>spins</body></html>");
+    ASSERT_EQ(Evaluate("'ready'"), "ready");
+    const auto spinning = webView->EvaluateJavaScript("while (true) {}");
+    RunUntil([] { return false; }, 1);
+    webkit_web_view_terminate_web_process(static_cast<WebKitWebView*>(webView->Impl().NativeWidget()));
+    ASSERT_TRUE(RunUntil([&] { return spinning.IsCompleted(); })) << "the script was run again";
+    EXPECT_TRUE(spinning.IsFaulted());
 }
 
 TEST_F(DesktopWebViewTest, ScriptRunsInAWebViewThatNeverLoadedAPage) {
@@ -245,6 +336,10 @@ TEST_F(DesktopNavigationTest, CancelledAndDroppedDecisionsLoadNothing) {
 }
 
 TEST_F(DesktopNavigationTest, NewWindowRequestIsADecisionWithoutTargetFrame) {
+    // The application's scripts run without a user gesture, so the popup blocker would stop this
+    // scripted click; the page may open windows on its own here instead.
+    auto* view = static_cast<WebKitWebView*>(webView->Impl().NativeWidget());
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
     LoadAndWait("/start");
     Await(webView->EvaluateJavaScript("document.getElementById('popup').click()"));
     ASSERT_TRUE(RunUntil([&] { return delegate->decisions.size() == 2 && delegate->answered == 2; }));
