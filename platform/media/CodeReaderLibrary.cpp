@@ -29,11 +29,7 @@ const CodeReaderFunctions& Table(void* library, const std::string& path) {
     if (symbol == nullptr) {
         throw Error("the barcode reader module " + path + " has no " + kCodeReaderEntryPoint);
     }
-    const CodeReaderFunctions* const functions = reinterpret_cast<CodeReaderEntryPoint>(symbol)();
-    if (functions == nullptr) {
-        throw Error("the barcode reader module " + path + " gave no functions");
-    }
-    return *functions;
+    return *reinterpret_cast<CodeReaderEntryPoint>(symbol)();
 }
 
 }  // namespace
