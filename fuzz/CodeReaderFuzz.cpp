@@ -110,6 +110,13 @@ Platform::VideoFrame ReadFrame(Input& in) {
 
 }  // namespace
 
+// The readers live in a module loaded on the first read: loaded before fuzzing starts, its coverage
+// is registered with the fuzzer from the first input on.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    (void)Platform::CodeReader::SupportedFormats();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
     const auto frame = ReadFrame(in);

@@ -1,233 +1,59 @@
 #include "platform/media/CodeReader.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/ReadBarcode.h>
-
-#include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/core/Error.h"
+#include "platform/media/CodeReaderLibrary.h"
 
 namespace Platform {
 namespace {
 
-constexpr int kMaxSymbols = 255;
-
-const std::vector<ZXing::BarcodeFormat>& Formats() {
-    static const std::vector<ZXing::BarcodeFormat> formats = {ZXing::BarcodeFormat::Aztec,
-                                                              ZXing::BarcodeFormat::Codabar,
-                                                              ZXing::BarcodeFormat::Code39,
-                                                              ZXing::BarcodeFormat::Code93,
-                                                              ZXing::BarcodeFormat::Code128,
-                                                              ZXing::BarcodeFormat::DataBar,
-                                                              ZXing::BarcodeFormat::DataBarExpanded,
-                                                              ZXing::BarcodeFormat::DataMatrix,
-                                                              ZXing::BarcodeFormat::EAN8,
-                                                              ZXing::BarcodeFormat::EAN13,
-                                                              ZXing::BarcodeFormat::ITF,
-                                                              ZXing::BarcodeFormat::MaxiCode,
-                                                              ZXing::BarcodeFormat::PDF417,
-                                                              ZXing::BarcodeFormat::QRCode,
-                                                              ZXing::BarcodeFormat::UPCA,
-                                                              ZXing::BarcodeFormat::UPCE,
-                                                              ZXing::BarcodeFormat::MicroQRCode};
-    return formats;
+const CodeReaderFunctions& Module() {
+    return CodeReaderLibrary::Get().Functions();
 }
 
-ZXing::BarcodeFormats ToFormats(const std::vector<std::string>& names) {
-    ZXing::BarcodeFormats formats;
-    for (const auto& name : names) {
-        const auto format = ZXing::BarcodeFormatFromString(name);
-        if (format == ZXing::BarcodeFormat::None) {
-            throw Error("unknown barcode format " + name);
-        }
-        formats |= format;
+// The module knows no Error; an unknown format name comes back as the standard library's exception.
+template <typename Call>
+auto Checked(Call&& call) {
+    try {
+        return std::forward<Call>(call)();
+    } catch (const std::invalid_argument& e) {
+        throw Error(e.what());
     }
-    return formats.empty() ? ZXing::BarcodeFormats(ZXing::BarcodeFormat::Any) : formats;
-}
-
-bool Usable(const VideoFrame& frame) {
-    return frame.width > 0 && frame.height > 0 &&
-           frame.luma.size() >=
-               static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-}
-
-// zxing-cpp takes an EAN-13 or UPC-A only from two lines that agree, each whole with its guards, its
-// digits' parity pattern and its check digit: a read that stands alone.
-bool SelfChecked(ZXing::BarcodeFormat format) {
-    return format == ZXing::BarcodeFormat::EAN13 || format == ZXing::BarcodeFormat::UPCA;
-}
-
-std::vector<ReadCode> ZxingPass(const ZXing::ImageView& image, ZXing::BarcodeFormats formats, int maxCodes) {
-    std::vector<ReadCode> codes;
-    if (formats.empty() || maxCodes <= 0) {
-        return codes;
-    }
-    ZXing::DecodeHints hints;
-    hints.setFormats(formats);
-    hints.setTryHarder(true);
-    hints.setMaxNumberOfSymbols(static_cast<std::uint8_t>(std::min(maxCodes, kMaxSymbols)));
-    for (const auto& result : ZXing::ReadBarcodes(image, hints)) {
-        if (!result.isValid()) {
-            continue;
-        }
-        const auto& bytes = result.bytes();
-        const auto format = ZXing::ToString(result.format());
-        ReadCode code{result.text(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), format,
-                      CodeReader::CorrectsErrors(format) || SelfChecked(result.format())};
-        const auto& corners = result.position();
-        code.left = code.right = corners[0].x;
-        code.top = code.bottom = corners[0].y;
-        for (const auto& corner : corners) {
-            code.left = std::min(code.left, corner.x);
-            code.right = std::max(code.right, corner.x);
-            code.top = std::min(code.top, corner.y);
-            code.bottom = std::max(code.bottom, corner.y);
-        }
-        codes.push_back(std::move(code));
-    }
-    return codes;
-}
-
-bool SameCode(const ReadCode& a, const ReadCode& b) {
-    return a.format == b.format && a.text == b.text;
-}
-
-bool HasBox(const ReadCode& code) {
-    return code.right > code.left || code.bottom > code.top;
-}
-
-// A code both readers saw counts once, confirmed, where either saw it.
-void Merge(std::vector<ReadCode>& codes, std::vector<ReadCode> more) {
-    for (auto& code : more) {
-        const auto known =
-            std::find_if(codes.begin(), codes.end(), [&](const ReadCode& c) { return SameCode(c, code); });
-        if (known == codes.end()) {
-            codes.push_back(std::move(code));
-            continue;
-        }
-        known->confirmed = true;
-        if (HasBox(code)) {
-            known->left = std::min(known->left, code.left);
-            known->top = std::min(known->top, code.top);
-            known->right = std::max(known->right, code.right);
-            known->bottom = std::max(known->bottom, code.bottom);
-        }
-    }
-}
-
-// The middle of a doubtful code inside a confirmed code of another text: a piece of the latter read as
-// a code of its own (half an EAN-13 as a UPC-E, the end of an ITF as a shorter ITF).
-bool InsideConfirmed(const ReadCode& code, const std::vector<ReadCode>& codes) {
-    if (code.confirmed || !HasBox(code)) {
-        return false;
-    }
-    const int x = (code.left + code.right) / 2;
-    const int y = (code.top + code.bottom) / 2;
-    return std::any_of(codes.begin(), codes.end(), [&](const ReadCode& other) {
-        const int marginX = (other.right - other.left) / 10 + 4;
-        const int marginY = (other.bottom - other.top) / 10 + 4;
-        return other.confirmed && &other != &code && other.text != code.text && HasBox(other) &&
-               x >= other.left - marginX && x <= other.right + marginX && y >= other.top - marginY &&
-               y <= other.bottom + marginY;
-    });
-}
-
-// Part of a longer code of the same format read in the same frame is a partial read.
-bool PartOfLonger(const ReadCode& code, const std::vector<ReadCode>& codes) {
-    return std::any_of(codes.begin(), codes.end(), [&](const ReadCode& other) {
-        return other.format == code.format && other.text.size() > code.text.size() &&
-               other.text.find(code.text) != std::string::npos;
-    });
-}
-
-void DropPieces(std::vector<ReadCode>& codes) {
-    std::vector<ReadCode> kept;
-    for (const auto& code : codes) {
-        if (!InsideConfirmed(code, codes) && !PartOfLonger(code, codes)) {
-            kept.push_back(code);
-        }
-    }
-    codes = std::move(kept);
-}
-
-// The frame through a 3x3 box blur: zbar loses codes in pixel noise that zxing-cpp reads through.
-VideoFrame Smoothed(const VideoFrame& frame) {
-    VideoFrame smooth = frame;
-    const auto width = static_cast<std::size_t>(frame.width);
-    const auto at = [&](std::size_t x, std::size_t y) { return static_cast<int>(frame.luma[y * width + x]); };
-    for (std::size_t y = 1; y + 1 < static_cast<std::size_t>(frame.height); ++y) {
-        for (std::size_t x = 1; x + 1 < width; ++x) {
-            int sum = 0;
-            for (std::size_t dy = 0; dy < 3; ++dy) {
-                sum += at(x - 1, y + dy - 1) + at(x, y + dy - 1) + at(x + 1, y + dy - 1);
-            }
-            smooth.luma[y * width + x] = static_cast<std::uint8_t>(sum / 9);
-        }
-    }
-    return smooth;
-}
-
-bool AnyDoubtful(const std::vector<ReadCode>& codes) {
-    return std::any_of(codes.begin(), codes.end(), [](const ReadCode& code) { return !code.confirmed; });
 }
 
 }  // namespace
 
 std::vector<std::string> CodeReader::SupportedFormats() {
-    std::vector<std::string> names;
-    for (const auto format : Formats()) {
-        names.push_back(ZXing::ToString(format));
-    }
-    return names;
-}
-
-bool CodeReader::CorrectsErrors(const std::string& format) {
-    const auto parsed = ZXing::BarcodeFormatFromString(format);
-    return parsed != ZXing::BarcodeFormat::None &&
-           ZXing::BarcodeFormats(ZXing::BarcodeFormat::MatrixCodes).testFlag(parsed);
-}
-
-bool CodeReader::NeedsBothReaders(const std::string& format) {
-    return format == "ITF" || format == "EAN-8" || format == "UPC-E";
-}
-
-std::vector<ReadCode> CodeReader::ReadZxing(const VideoFrame& frame, const std::vector<std::string>& formats,
-                                            int maxCodes) {
-    const auto wanted = ToFormats(formats);
-    if (!Usable(frame)) {
-        return {};
-    }
-    const ZXing::ImageView image(frame.luma.data(), frame.width, frame.height, ZXing::ImageFormat::Lum);
-    const int limit = maxCodes > 0 ? std::min(maxCodes, kMaxSymbols) : kMaxSymbols;
-    if (limit == 1) {
-        return ZxingPass(image, wanted, 1);
-    }
-    // zxing-cpp 1.4.0 asserts (and Debian keeps its assertions) when a search for several symbols meets a
-    // linear code again after reading it on two lines. Asked for one symbol it stops at that point, so
-    // linear codes are read one per frame; zbar reads several, and matrix codes never take that path.
-    auto codes = ZxingPass(image, wanted & ZXing::BarcodeFormat::LinearCodes, 1);
-    Merge(codes, ZxingPass(image, wanted & ZXing::BarcodeFormat::MatrixCodes,
-                           limit - static_cast<int>(codes.size())));
-    return codes;
+    return Module().SupportedFormats();
 }
 
 std::vector<ReadCode> CodeReader::Read(const VideoFrame& frame, const std::vector<std::string>& formats,
                                        int maxCodes) {
-    auto codes = ReadZxing(frame, formats, maxCodes);
-    // zbar's codes are all kept until merged, so a limit cannot drop the one both readers agree on.
-    Merge(codes, ReadZbar(frame, formats, 0));
-    // A code zxing-cpp read alone gets a second look from zbar without the noise, only then.
-    if (AnyDoubtful(codes)) {
-        Merge(codes, ReadZbar(Smoothed(frame), formats, 0));
-    }
-    DropPieces(codes);
-    // Confirmed codes first, so a limit drops the doubtful ones.
-    std::stable_partition(codes.begin(), codes.end(), [](const ReadCode& c) { return c.confirmed; });
-    if (maxCodes > 0 && codes.size() > static_cast<std::size_t>(maxCodes)) {
-        codes.resize(static_cast<std::size_t>(maxCodes));
-    }
-    return codes;
+    return Checked([&] { return Module().Read(frame, formats, maxCodes); });
+}
+
+std::vector<ReadCode> CodeReader::ReadZxing(const VideoFrame& frame, const std::vector<std::string>& formats,
+                                            int maxCodes) {
+    return Checked([&] { return Module().ReadZxing(frame, formats, maxCodes); });
+}
+
+std::vector<ReadCode> CodeReader::ReadZbar(const VideoFrame& frame, const std::vector<std::string>& formats,
+                                           int maxCodes) {
+    return Checked([&] { return Module().ReadZbar(frame, formats, maxCodes); });
+}
+
+int CodeReader::ZbarSymbolType(const std::string& format) {
+    return Module().ZbarSymbolType(format);
+}
+
+bool CodeReader::CorrectsErrors(const std::string& format) {
+    return Module().CorrectsErrors(format);
+}
+
+bool CodeReader::NeedsBothReaders(const std::string& format) {
+    return format == "ITF" || format == "EAN-8" || format == "UPC-E";
 }
 
 }  // namespace Platform

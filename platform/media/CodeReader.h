@@ -26,7 +26,8 @@ struct ReadCode {
 };
 
 // The barcode readers behind both scanning engines: zxing-cpp and zbar read every frame and their
-// codes are merged.
+// codes are merged. Both live in a module loaded on the first call (CodeReaderLibrary); every function
+// but NeedsBothReaders throws Error when it cannot be loaded.
 class CodeReader {
 public:
     // Every format the reader knows, by its name.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/media/CodeReader.h"
+#include "platform/media/codereader/ZxingZbarReader.h"
 
 namespace Platform {
 namespace {
@@ -92,7 +92,7 @@ bool ThickBand(const ReadCode& code) {
 
 }  // namespace
 
-int CodeReader::ZbarSymbolType(const std::string& format) {
+int ZxingZbarReader::ZbarSymbolType(const std::string& format) {
     for (const auto& [name, type] : kTypes) {
         if (name == format) {
             return type;
@@ -101,8 +101,8 @@ int CodeReader::ZbarSymbolType(const std::string& format) {
     return zbar::ZBAR_NONE;
 }
 
-std::vector<ReadCode> CodeReader::ReadZbar(const VideoFrame& frame, const std::vector<std::string>& formats,
-                                           int maxCodes) {
+std::vector<ReadCode> ZxingZbarReader::ReadZbar(const VideoFrame& frame,
+                                                const std::vector<std::string>& formats, int maxCodes) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.luma.size() < static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height)) {
         return {};

@@ -1,0 +1,91 @@
+// zxing-cpp and zbar stay out of the process until the first read. These tests have their own program,
+// which links neither: the unit tests link zxing-cpp's writer for their pictures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/media/CodeReader.h"
+#include "platform/media/CodeReaderLibrary.h"
+
+namespace {
+
+bool Mapped(const std::string& library) {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(library) != std::string::npos;
+}
+
+Platform::VideoFrame BlankFrame() {
+    return {64, 48, std::vector<std::uint8_t>(64 * 48, 255)};
+}
+
+std::string LoadError(const std::string& path) {
+    try {
+        const Platform::CodeReaderLibrary library(path);
+    } catch (const Platform::Error& e) {
+        return e.Message();
+    }
+    return "loaded";
+}
+
+TEST(CodeReaderLibraryTest, LoadsTheReadersOnTheFirstRead) {
+    for (const char* library : {"libZXing", "libzbar", "libtessrin_codereader"}) {
+        ASSERT_FALSE(Mapped(library)) << library << " is in the process before anything read a code";
+    }
+
+    EXPECT_TRUE(Platform::CodeReader::Read(BlankFrame()).empty());
+
+    for (const char* library : {"libZXing", "libzbar", "libtessrin_codereader"}) {
+        EXPECT_TRUE(Mapped(library)) << library << " is not in the process after a read";
+    }
+}
+
+// The module knows no Error: an unknown format still comes out as one, as callers expect.
+TEST(CodeReaderLibraryTest, UnknownFormatIsAnError) {
+    EXPECT_THROW(Platform::CodeReader::Read(BlankFrame(), {"NoSuchFormat"}), Platform::Error);
+    EXPECT_THROW(Platform::CodeReader::ReadZxing(BlankFrame(), {"NoSuchFormat"}, 0), Platform::Error);
+}
+
+TEST(CodeReaderLibraryTest, MissingModuleOrEntryPointIsAnError) {
+    const std::string missing = "/nonexistent/libtessrin_codereader.so";
+    EXPECT_NE(LoadError(missing).find(missing), std::string::npos) << LoadError(missing);
+    // A library that loads but is not the module.
+    EXPECT_NE(LoadError("libm.so.6").find(Platform::kCodeReaderEntryPoint), std::string::npos)
+        << LoadError("libm.so.6");
+}
+
+// Frames are read on worker threads: the first reads may come at once, and load the module once.
+TEST(CodeReaderLibraryTest, ThreadsReadingFirstAtOnceShareOneLoad) {
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting = kThreads;
+    std::vector<const Platform::CodeReaderLibrary*> loaded(kThreads);
+    std::vector<std::size_t> formats(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting > 0) {
+                std::this_thread::yield();
+            }
+            formats[i] = Platform::CodeReader::SupportedFormats().size();
+            loaded[i] = &Platform::CodeReaderLibrary::Get();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(loaded[i], loaded[0]);
+        EXPECT_EQ(formats[i], formats[0]);
+        EXPECT_GT(formats[i], 0u);
+    }
+}
+
+}  // namespace
