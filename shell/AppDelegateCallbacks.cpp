@@ -38,10 +38,8 @@ void StorePending(const std::string& rebuilt) {
     AppDelegate::LinkPending = true;
 }
 
-// The query may carry values meant for the portal only: the event names the page without it.
 void LogLinkOpened(const std::string& rebuilt) {
-    AnalyticsManager::Instance().LogEvent(Texts::LinkOpenedEvent,
-                                          rebuilt.substr(0, rebuilt.find_first_of("?#")));
+    AnalyticsManager::Instance().LogEvent(Texts::LinkOpenedEvent, Platform::TextUtil::WithoutQuery(rebuilt));
 }
 
 bool SameOrigin(const Platform::Uri& a, const Platform::Uri& b) {

@@ -34,6 +34,7 @@ namespace {
 
 using Platform::TextUtil::Contains;
 using Platform::TextUtil::ToLowerAscii;
+using Platform::TextUtil::WithoutQuery;
 
 constexpr int kFlexibleWidthAndHeight = 18;
 constexpr auto kLoadTimerInterval = std::chrono::seconds(60);
@@ -341,7 +342,7 @@ void TessrinWkController::OnPageFinished() {
             }
         }
         AnalyticsManager::Instance().LogEvent(Texts::PageFinishedEventName,
-                                              Texts::PageFinishedEventPrefix + url);
+                                              Texts::PageFinishedEventPrefix + WithoutQuery(url));
         if (!IsOnline && !OfflineHandled) {
             FileLogger::Log(AppVariant::Portal, Texts::FinishOfflineLogPrefix + AppDelegate::BaseUrl +
                                                     Texts::FinishOfflineLogSuffix);

@@ -9,6 +9,10 @@ constexpr std::string_view kSpace = " \t\r\n";
 
 }  // namespace
 
+std::string WithoutQuery(std::string_view url) {
+    return std::string(url.substr(0, url.find_first_of("?#")));
+}
+
 std::string ToLowerAscii(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),

@@ -19,6 +19,9 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
 // nothing.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 
+// A URL without its query and fragment, for logs: they may carry values meant for the site only.
+std::string WithoutQuery(std::string_view url);
+
 // Without leading and trailing spaces, tabs and line breaks.
 std::string Trim(std::string_view text);
 

@@ -424,6 +424,16 @@ TEST_F(WebContainerFlowTest, PageFinishedStepSetsTheHomeUrlFromTheLastFinishedPa
         EXPECT_EQ(AppDelegate::HomeUrl, page) << url;
     }
     (void)container;
+
+    // The event names the page without its query and fragment, which may carry values for the portal.
+    world.Web().ClickLink(WebView(), page + "?token=secret#part");
+    world.RunUntilIdle();
+    const auto& events = world.Analytics().Events();
+    const auto last = std::find_if(events.rbegin(), events.rend(), [](const auto& event) {
+        return event.name == Texts::PageFinishedEventName;
+    });
+    ASSERT_NE(last, events.rend());
+    EXPECT_EQ(last->parameters->at(Texts::EventValueParameter), Texts::PageFinishedEventPrefix + page);
 }
 
 TEST_F(WebContainerFlowTest, PageFinishedOfflineFallsBackToTheOfflinePageOnce) {
