@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,15 +10,9 @@
 #include "platform/core/Error.h"
 #include "platform/media/CodeReader.h"
 #include "platform/media/CodeReaderLibrary.h"
+#include "tests/support/ProcessMaps.h"
 
 namespace {
-
-bool Mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find(library) != std::string::npos;
-}
 
 Platform::VideoFrame BlankFrame() {
     return {64, 48, std::vector<std::uint8_t>(64 * 48, 255)};
@@ -37,13 +29,14 @@ std::string LoadError(const std::string& path) {
 
 TEST(CodeReaderLibraryTest, LoadsTheReadersOnTheFirstRead) {
     for (const char* library : {"libZXing", "libzbar", "libtessrin_codereader"}) {
-        ASSERT_FALSE(Mapped(library)) << library << " is in the process before anything read a code";
+        ASSERT_FALSE(TestSupport::Mapped(library))
+            << library << " is in the process before anything read a code";
     }
 
     EXPECT_TRUE(Platform::CodeReader::Read(BlankFrame()).empty());
 
     for (const char* library : {"libZXing", "libzbar", "libtessrin_codereader"}) {
-        EXPECT_TRUE(Mapped(library)) << library << " is not in the process after a read";
+        EXPECT_TRUE(TestSupport::Mapped(library)) << library << " is not in the process after a read";
     }
 }
 

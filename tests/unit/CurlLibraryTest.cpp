@@ -3,25 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/core/Error.h"
 #include "platform/foundation/Uri.h"
+#include "tests/support/ProcessMaps.h"
 #include "web/UrlRules.h"
 
 namespace {
 
-bool LibcurlMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find("libcurl") != std::string::npos;
-}
-
 TEST(CurlLibraryTest, LoadsWithTheFirstTransferNotWithUris) {
-    ASSERT_FALSE(LibcurlMapped()) << "libcurl is linked into the program instead of loaded on first use";
+    ASSERT_FALSE(TestSupport::Mapped("libcurl"))
+        << "libcurl is linked into the program instead of loaded on first use";
 
     for (const char* text :
          {"https://portal.example/path?q=1#top", "http://[::1]:8080/a/../b", "file:///home/u/a%20b.pdf",
@@ -32,13 +25,13 @@ TEST(CurlLibraryTest, LoadsWithTheFirstTransferNotWithUris) {
     EXPECT_THROW(Platform::Uri("http://a@b@c/"), Platform::Error);
     bool indicator = false;
     Tessrin::IOS::UrlRules::ClassifyLink("https://maps.example/route?to=depot", indicator);
-    EXPECT_FALSE(LibcurlMapped()) << "parsing a URI loaded libcurl";
+    EXPECT_FALSE(TestSupport::Mapped("libcurl")) << "parsing a URI loaded libcurl";
 
     const auto& curl = Platform::CurlLibrary::Get();
     CURL* const handle = curl.EasyInit();
     ASSERT_NE(handle, nullptr);
     curl.EasyCleanup(handle);
-    EXPECT_TRUE(LibcurlMapped());
+    EXPECT_TRUE(TestSupport::Mapped("libcurl"));
 }
 
 }  // namespace
