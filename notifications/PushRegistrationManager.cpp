@@ -1,5 +1,6 @@
 #include "notifications/PushRegistrationManager.h"
 
+#include "platform/core/Console.h"
 #include "platform/core/MainLoop.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,15 +30,6 @@ void StoreEncryptedOrRemove(const std::string& key, const std::optional<std::str
     } else {
         defaults.SetString(key, CryptoHelper::Encrypt(*value, UserDefaultsHelper::DecryptionPassword()));
     }
-}
-
-// A value stored in clear by an earlier version reads as it is: it is not in the encrypted form.
-std::optional<std::string> LoadDecrypted(const std::string& key) {
-    const auto stored = PushRegistrationManager::Defaults().StringForKey(key);
-    if (!stored) {
-        return std::nullopt;
-    }
-    return CryptoHelper::Decrypt(*stored, UserDefaultsHelper::DecryptionPassword());
 }
 
 }  // namespace
@@ -188,6 +180,28 @@ void PushRegistrationManager::SaveUserPairAndRegister(const std::optional<Regist
         }
     }
     RegisterDevice();
+}
+
+// A value stored in clear by an earlier version reads as it is: it is not in the encrypted form. One
+// in that form that does not decrypt (the password changed) is absent: its encrypted text is nobody's
+// identity.
+std::optional<std::string> PushRegistrationManager::LoadDecrypted(const std::string& key) {
+    const auto stored = Defaults().StringForKey(key);
+    if (!stored || !CryptoHelper::HasStoredForm(*stored)) {
+        return stored;
+    }
+    auto plain = CryptoHelper::TryDecrypt(*stored, UserDefaultsHelper::DecryptionPassword());
+    if (!plain && Instance().FirstFailureOf(key)) {
+        Platform::Console::WriteLine("The stored value " + key +
+                                     " does not decrypt with the configured password (was it changed?): "
+                                     "it is left out until it is saved again");
+    }
+    return plain;
+}
+
+bool PushRegistrationManager::FirstFailureOf(const std::string& key) {
+    const std::lock_guard lock(failuresMutex_);
+    return failedKeys_.insert(key).second;
 }
 
 RegistrationPair PushRegistrationManager::LoadUserPair() {

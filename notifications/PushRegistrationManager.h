@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ public:
     // in every case.
     void SaveUserPairAndRegister(const std::optional<RegistrationPair>& pair);
     // Decrypted, the user value lower-cased; both texts absent when no user value is stored. Values
-    // stored in clear by earlier versions read as they are.
+    // stored in clear by earlier versions read as they are; an encrypted one that does not decrypt is
+    // absent, and said once on the console.
     static RegistrationPair LoadUserPair();
     static std::string GetDeviceIdentifier();
     // Registrations whose worker has finished, counted on the main loop.
@@ -71,11 +73,16 @@ public:
 
 private:
     PushRegistrationManager() = default;
+    static std::optional<std::string> LoadDecrypted(const std::string& key);
+    // True the first time only: a value that does not decrypt is reported once per process.
+    bool FirstFailureOf(const std::string& key);
     std::atomic<int> registerDeviceCalls_{0};
     std::atomic<int> registrationsFinished_{0};
     std::mutex heldMutex_;
     bool holding_ = false;
     std::vector<std::function<void()>> heldUploads_;
+    std::mutex failuresMutex_;
+    std::set<std::string> failedKeys_;
 };
 
 }  // namespace Tessrin::IOS

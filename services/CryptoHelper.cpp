@@ -52,6 +52,25 @@ CryptoHelper::Bytes RunCipher(EVP_CIPHER_CTX* context, const std::uint8_t* input
     return output;
 }
 
+struct StoredText {
+    CryptoHelper::Bytes cipherText;
+    CryptoHelper::Bytes iv;
+};
+
+// The two Base64 parts of the stored form, "ciphertext;iv"; nothing when either does not decode.
+std::optional<StoredText> StoredParts(std::string_view text) {
+    const auto separator = text.find(';');
+    if (separator == std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto cipherText = Platform::Base64::Decode(text.substr(0, separator));
+    auto iv = Platform::Base64::Decode(text.substr(separator + 1));
+    if (!cipherText || !iv) {
+        return std::nullopt;
+    }
+    return StoredText{std::move(*cipherText), std::move(*iv)};
+}
+
 std::string WithoutUtf8Mark(std::string text) {
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         text.erase(0, 3);
@@ -89,25 +108,32 @@ std::string CryptoHelper::Encrypt(const std::string& plainText, const std::strin
 }
 
 std::string CryptoHelper::Decrypt(const std::string& encryptedText, const std::string& password) {
+    return TryDecrypt(encryptedText, password).value_or(encryptedText);
+}
+
+std::optional<std::string> CryptoHelper::TryDecrypt(const std::string& encryptedText,
+                                                    const std::string& password) {
     try {
-        const auto separator = encryptedText.find(';');
-        if (separator == std::string::npos) {
-            return encryptedText;
+        const auto parts = StoredParts(encryptedText);
+        if (!parts) {
+            return std::nullopt;
         }
-        const auto cipherText =
-            Platform::Base64::Decode(std::string_view(encryptedText).substr(0, separator));
-        const auto iv = Platform::Base64::Decode(std::string_view(encryptedText).substr(separator + 1));
-        if (!cipherText || !iv) {
-            return encryptedText;
-        }
-        std::string plain = DecryptBytes(*cipherText, DeriveKey(password, kKeyLength), *iv);
+        std::string plain = DecryptBytes(parts->cipherText, DeriveKey(password, kKeyLength), parts->iv);
         // A wrong password passes the padding check about once in 256 tries; what it gives is
         // almost never UTF-8.
-        return Platform::TextUtil::IsValidUtf8(plain) ? plain : encryptedText;
+        if (!Platform::TextUtil::IsValidUtf8(plain)) {
+            return std::nullopt;
+        }
+        return plain;
     } catch (...) {
-        // Callers compare the result with the input to see whether it worked.
-        return encryptedText;
+        return std::nullopt;
     }
+}
+
+bool CryptoHelper::HasStoredForm(const std::string& text) {
+    const auto parts = StoredParts(text);
+    return parts && !parts->cipherText.empty() && parts->cipherText.size() % kBlockLength == 0 &&
+           parts->iv.size() == kBlockLength;
 }
 
 CryptoHelper::Bytes CryptoHelper::EncryptBytes(const std::string& plainText, const Bytes& key,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     // when the result is not UTF-8, as a wrong password's almost always is). The format has no integrity
     // check: an altered stored text can still decrypt, to altered text.
     static std::string Decrypt(const std::string& encryptedText, const std::string& password);
+    // As Decrypt, but nothing when the text does not decrypt.
+    static std::optional<std::string> TryDecrypt(const std::string& encryptedText,
+                                                 const std::string& password);
+    // Whether the text has the stored form (whole cipher blocks and a 16-byte initialisation vector),
+    // so that a failure to decrypt it means another password or an altered text, not a clear value.
+    static bool HasStoredForm(const std::string& text);
 
     // Raise an argument error naming an empty parameter.
     static Bytes EncryptBytes(const std::string& plainText, const Bytes& key, const Bytes& iv);

@@ -1,5 +1,6 @@
 #include "services/UserDefaultsHelper.h"
 
+#include "platform/core/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "services/AppSecrets.h"
 
@@ -8,6 +9,17 @@ namespace Tessrin::IOS {
 const std::string& UserDefaultsHelper::DecryptionPassword() {
     static const std::string password = AppSecrets::Get(AppSecrets::kDecryptionPassword);
     return password;
+}
+
+void UserDefaultsHelper::CheckDecryptionPassword() {
+    if (DecryptionPassword().empty()) {
+        Platform::Console::WriteLine(
+            "Warning: no DecryptionPassword is configured (" +
+            AppSecrets::EnvironmentName(AppSecrets::kDecryptionPassword) + " or the settings file " +
+            AppSecrets::SettingsFilePath() +
+            "): the stored page values and user pair are encrypted with an empty password, which "
+            "protects nothing");
+    }
 }
 
 void UserDefaultsHelper::SaveString(const std::string& value, const std::string& key) {

@@ -5,6 +5,7 @@
 #include "notifications/PushHandler.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Application.h"
+#include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/TessrinWkController.h"
 
@@ -22,6 +23,7 @@ void Program::RegisterClasses() {
 }
 
 int Program::Main(int argc, char** argv) {
+    UserDefaultsHelper::CheckDecryptionPassword();
     RegisterClasses();
     return Platform::ApplicationMain(argc, argv, nullptr, AppDelegate::kRegisteredName);
 }

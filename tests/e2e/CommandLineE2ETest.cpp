@@ -1,6 +1,7 @@
 // The TessrinApp program's answers to its command line and configuration, as a caller sees them: the
 // exit status and what it printed. A refusal comes before the app starts, so the program ends by itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -98,6 +99,20 @@ TEST_F(CommandLineE2ETest, ANamedSettingsFileThatDoesNotExistIsReported) {
     EXPECT_NE(output.find("The settings file " + missing + " named by TESSRIN_SETTINGS does not exist"),
               std::string::npos)
         << output;
+}
+
+// With no password the stored "encrypted" values are protected by nothing: the start says so, and says
+// nothing of it when there is one.
+TEST_F(CommandLineE2ETest, AStartWithoutADecryptionPasswordSaysSo) {
+    const std::string settings = File("settings.json", R"({"DecryptionPassword": "from the file"})");
+    ::chmod(settings.c_str(), 0600);
+    const std::string said = "no DecryptionPassword is configured";
+    EXPECT_EQ(Run({"--backend=sim"}, {"TESSRIN_SETTINGS=" + settings}), 0);
+    EXPECT_EQ(output.find(said), std::string::npos) << output;
+
+    File("settings.json", "{}");
+    EXPECT_EQ(Run({"--backend=sim"}, {"TESSRIN_SETTINGS=" + settings, "TESSRIN_DECRYPTION_PASSWORD="}), 0);
+    EXPECT_NE(output.find(said), std::string::npos) << output;
 }
 
 }  // namespace

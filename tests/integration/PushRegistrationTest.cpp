@@ -14,6 +14,7 @@
 #include "resources/Texts.h"
 #include "services/AppSecrets.h"
 #include "services/AppSettings.h"
+#include "tests/support/CryptoVectors.h"
 #include "tools/local-portal/LocalPortal.h"
 
 namespace Tessrin::IOS {
@@ -78,6 +79,23 @@ TEST_F(PushRegistrationTest, WithoutAChannelIdTheFlagClearsAndARegistrationStill
     EXPECT_TRUE(registrations[0].at("channelId").is_null());
     EXPECT_EQ(registrations[0].at("userValue"), Texts::DefaultRegistrationValue) << "no user value stored";
     EXPECT_EQ(registrations[0].at("enabled"), false);
+}
+
+// The password changed since the user value was stored (by the openssl command line, under another
+// password): the registration carries no user value, never the stored text as the user's identity.
+TEST_F(PushRegistrationTest, AUserValueThatNoLongerDecryptsIsNotSent) {
+    AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
+    const auto rows = TestSupport::ReadCryptoVectors("user-pair.tsv");
+    ASSERT_FALSE(rows.empty());
+    ASSERT_NE(rows.front()[0], "a new password");
+    world.Defaults().SetString(Texts::UserPairKey1, rows.front()[1]);
+
+    PushRegistrationManager::Instance().RegisterDevice();
+    world.RunUntilIdle();
+
+    const auto registrations = Received("registrations");
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].at("userValue"), Texts::DefaultRegistrationValue);
 }
 
 TEST_F(PushRegistrationTest, PairWithAnEmptySecondTextGoesOutWithTheDefault) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include "platform/core/Console.h"
 
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/UserDefaults.h"
@@ -119,6 +123,74 @@ TEST_F(UserPairStorageTest, AnAbsentSecondValueRemovesItsEntry) {
     EXPECT_FALSE(world.Defaults().HasPersistentValue(Texts::UserPairKey2));
     EXPECT_EQ(PushRegistrationManager::LoadUserPair().Second, std::nullopt);
     EXPECT_EQ(PushRegistrationManager::LoadUserPair().First, "first");
+}
+
+// An empty text is a value: it replaces the one before, it is not skipped.
+TEST_F(UserPairStorageTest, AnEmptySecondValueReplacesTheOneBefore) {
+    Save("first", "second");
+    Save("first", "");
+    world.ReloadDefaults();
+    EXPECT_EQ(PushRegistrationManager::LoadUserPair().Second, "");
+    EXPECT_EQ(PushRegistrationManager::LoadUserPair().First, "first");
+}
+
+// A clear value of an earlier version may hold a ";" and still not be in the encrypted form.
+TEST_F(UserPairStorageTest, AClearValueWithASeparatorStillReadsAsItIs) {
+    for (const std::string clear : {"user;name", "a;b;c", ";", "AAAA;AAAA"}) {
+        world.Defaults().SetString(Texts::UserPairKey1, clear);
+        EXPECT_EQ(PushRegistrationManager::LoadUserPair().First, Platform::TextUtil::ToLowerAscii(clear));
+    }
+}
+
+// The password changed (a new settings file): the pair stored under the old one, by the openssl
+// command line, does not decrypt. Its encrypted text is no identity: the value is absent, said once.
+class ChangedPasswordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
+        AppSettings::Environment = 9;  // no back end: the registration ends at once
+        Platform::Console::SetSink([this](const std::string& line) { console.push_back(line); });
+        const auto rows = TestSupport::ReadCryptoVectors("user-pair.tsv");
+        ASSERT_FALSE(rows.empty());
+        stored = rows.front();
+        ASSERT_EQ(stored.size(), 5u);
+        ASSERT_NE(stored[0], "a new password");
+    }
+    void TearDown() override { Platform::Console::SetSink({}); }
+    int LinesNaming(const std::string& key) const {
+        return static_cast<int>(std::count_if(console.begin(), console.end(), [&](const std::string& line) {
+            return line.find(key) != std::string::npos && line.find("does not decrypt") != std::string::npos;
+        }));
+    }
+
+    Platform::Sim::SimWorld world;
+    std::vector<std::string> console;
+    std::vector<std::string> stored;  // password, stored first, stored second, first, second
+};
+
+TEST_F(ChangedPasswordTest, AUserValueThatDoesNotDecryptIsAbsentAndSaidOnce) {
+    world.Defaults().SetString(Texts::UserPairKey1, stored[1]);
+    world.Defaults().SetString(Texts::UserPairKey2, stored[2]);
+    for (int i = 0; i < 3; ++i) {
+        const auto pair = PushRegistrationManager::LoadUserPair();
+        EXPECT_EQ(pair.First, std::nullopt);
+        EXPECT_EQ(pair.Second, std::nullopt);
+    }
+    EXPECT_EQ(LinesNaming(Texts::UserPairKey1), 1);
+    for (const auto& line : console) {
+        EXPECT_EQ(line.find(stored[1]), std::string::npos) << "the stored text is repeated: " << line;
+    }
+}
+
+TEST_F(ChangedPasswordTest, ASecondValueThatDoesNotDecryptIsAbsentBesideAGoodUserValue) {
+    PushRegistrationManager::Instance().SaveUserPairAndRegister(RegistrationPair{"Now@Example.ORG", "now"});
+    world.Defaults().SetString(Texts::UserPairKey2, stored[2]);
+    world.RunUntilIdle();
+    const auto pair = PushRegistrationManager::LoadUserPair();
+    EXPECT_EQ(pair.First, "now@example.org");
+    EXPECT_EQ(pair.Second, std::nullopt);
+    EXPECT_EQ(LinesNaming(Texts::UserPairKey2), 1);
+    EXPECT_EQ(LinesNaming(Texts::UserPairKey1), 0);
 }
 
 TEST(PushRegistrationManagerTest, PairsPersistAcrossARestart) {

@@ -1,8 +1,13 @@
 // The application's string values in the standard user defaults.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/core/Console.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimWorld.h"
@@ -74,6 +79,45 @@ TEST(UserDefaultsHelperTest, DecryptionPasswordComesFromTheSecrets) {
     // Set once, on first use.
     Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "changed later");
     EXPECT_EQ(UserDefaultsHelper::DecryptionPassword(), "from settings");
+}
+
+// With no password the stored "encrypted" values are protected by nothing: the start says so, without
+// a word when there is one. (The password is read once per process, so each case is its own test.)
+std::vector<std::string> StartCheckLines() {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&](const std::string& line) { console.push_back(line); });
+    UserDefaultsHelper::CheckDecryptionPassword();
+    Platform::Console::SetSink({});
+    return console;
+}
+
+TEST(UserDefaultsHelperTest, NoDecryptionPasswordAnywhereIsSaidAtTheStartCheck) {
+    char pattern[] = "/tmp/tessrin-no-settings-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::unsetenv("TESSRIN_DECRYPTION_PASSWORD");
+    ::unsetenv("TESSRIN_SETTINGS");
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+
+    const auto lines = StartCheckLines();
+
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no DecryptionPassword is configured"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("protects nothing"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(folder + "/tessrin/settings.json"), std::string::npos) << lines[0];
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(UserDefaultsHelperTest, AConfiguredDecryptionPasswordIsNotMentionedAtTheStartCheck) {
+    Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "configured");
+    EXPECT_TRUE(StartCheckLines().empty());
+}
+
+TEST(UserDefaultsHelperTest, AnEmptyDecryptionPasswordIsSaidAtTheStartCheckToo) {
+    Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "");
+    const auto lines = StartCheckLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("protects nothing"), std::string::npos) << lines[0];
 }
 
 }  // namespace
