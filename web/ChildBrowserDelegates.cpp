@@ -149,6 +149,12 @@ Platform::Task<void> ChildBrowser::NavigationDelegate::DecideForMode(Platform::W
             co_return;
         }
     }
+    // Its mode's tests could not read it (the redirect trigger is looked for in its path).
+    if (!UrlRules::IsReadable(url)) {
+        Console::WriteLine(UrlRules::kUnreadableReason);
+        decision(Platform::NavigationPolicy::Cancel);
+        co_return;
+    }
     Console::WriteLine(Texts::NavigationTypeLogPrefix +
                        std::to_string(static_cast<int>(action.navigationType)));
     Console::WriteLine(Texts::NavigationUrlLogPrefix + url);

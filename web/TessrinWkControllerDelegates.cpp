@@ -103,6 +103,10 @@ Platform::Task<NavigationPolicy> TessrinWkController::NavigationDelegate::Decide
         Owner.OpenChildBrowser(kHandOverMode, AppDelegate::BaseUrl, *value.text);
         co_return NavigationPolicy::Cancel;
     }
+    if (!UrlRules::IsReadable(url)) {
+        Platform::Console::WriteLine(Texts::DecideFailedLogPrefix + UrlRules::kUnreadableReason);
+        co_return NavigationPolicy::Cancel;
+    }
     // A request for a new window (no target frame) is allowed without a load of its own: the UI
     // delegate then loads it into this web view, so it loads once, not twice.
     co_return NavigationPolicy::Allow;

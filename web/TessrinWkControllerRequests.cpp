@@ -175,8 +175,16 @@ Platform::Task<bool> TessrinWkController::HandlePageRequestAsync(Platform::WebVi
 
 void TessrinWkController::DispatchPageRequest(Platform::WebView& /*webView*/, bool& handled,
                                               bool& indicatorFlag, const std::string& lowerUrl) {
+    int code = UrlRules::kHandledInApp;
     try {
-        const int code = UrlRules::ClassifyLink(lowerUrl, indicatorFlag);
+        code = UrlRules::ClassifyLink(lowerUrl, indicatorFlag);
+    } catch (const std::exception& e) {
+        // Not read, so not routed to the system or a download: it must not load in the page either.
+        AnalyticsManager::Instance().LogError(e.what());
+        handled = false;
+        return;
+    }
+    try {
         switch (code) {
             case UrlRules::kReturnUrl:
                 if (MatchesAnyReturnMarker(lowerUrl, Texts::ReturnMarkerA1, Texts::ReturnMarkerA2)) {

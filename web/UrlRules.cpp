@@ -233,6 +233,18 @@ bool UrlRules::MatchesReturnMarker(std::string_view url, std::string_view marker
     return !marker.empty() && url.ends_with(marker);
 }
 
+bool UrlRules::IsReadable(const std::string& url) noexcept {
+    try {
+        if (ToLowerAscii(url).starts_with(Texts::DataUrlPrefix)) {
+            return true;
+        }
+        [[maybe_unused]] const Platform::Uri uri(url);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 int UrlRules::ClassifyLink(const std::string& url, bool& indicatorFlag) {
     const Statics& rules = Get();
     // 1. Parse first: a relative or malformed URL fails before any rule.

@@ -50,6 +50,12 @@ public:
     // The return-URL marker test, shared with the dispatcher: the URL ends with the marker (case-sensitive).
     static bool MatchesReturnMarker(std::string_view url, std::string_view marker);
 
+    // Whether the app can read the URL: a data URL by its bytes, any other as the absolute URI that
+    // ClassifyLink reads. What it cannot read it cannot route (to the system, to a download), so such a
+    // navigation is not loaded.
+    static bool IsReadable(const std::string& url) noexcept;
+    static constexpr const char* kUnreadableReason = "the app cannot read the URL, so it is not loaded";
+
     // Throws Platform::Error when url is not an absolute URI, before any rule is tested.
     // indicatorFlag is false for kOpenInSystem and true for every other code.
     static int ClassifyLink(const std::string& url, bool& indicatorFlag);

@@ -148,6 +148,30 @@ TEST_F(ChildBrowserFlowTest, DocumentModeDecisions) {
     EXPECT_EQ(web.Url(), plain);
 }
 
+// In every mode a URL the app cannot read is cancelled, not loaded: the redirect mode could not look
+// for its trigger in it.
+TEST_F(ChildBrowserFlowTest, ANavigationTheAppCannotReadIsCancelledInEveryMode) {
+    const std::string unreadable = "https://u:p%zz@127.0.0.1:18080" + Texts::RedirectTriggerText + "?next=1";
+    for (const int mode : {ChildBrowser::kRedirectMode, ChildBrowser::kDocumentMode,
+                           ChildBrowser::kHandOverMode, ChildBrowser::kPlainMode}) {
+        SCOPED_TRACE(mode);
+        const auto browser = Open(mode, Page("news"));
+        const auto shown = browser->WebView->Url();
+        const auto before = Journal(*browser).size();
+        world.Web().ClickLink(*browser->WebView, unreadable);
+        world.RunUntilIdle();
+        auto journal = Journal(*browser);
+        journal.erase(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "cancel " + unreadable), 1);
+        EXPECT_FALSE(Has(journal, "allow " + unreadable));
+        EXPECT_FALSE(Has(journal, "load " + unreadable));
+        EXPECT_EQ(browser->WebView->Url(), shown);
+        browser->Close();
+        world.RunUntilIdle();
+    }
+    EXPECT_TRUE(world.App().OpenedUrls().empty());
+}
+
 TEST_F(ChildBrowserFlowTest, DocumentLinksBecomeDownloadsNamedByTheirKind) {
     struct Case {
         std::string path;

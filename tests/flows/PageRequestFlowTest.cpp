@@ -16,6 +16,7 @@
 #include "web/ChildBrowser.h"
 #include "web/JsString.h"
 #include "web/MediaCredentialViewer.h"
+#include "web/UrlRules.h"
 
 namespace {
 
@@ -134,6 +135,36 @@ TEST_F(PageRequestFlowTest, DecisionsFollowTheirOrderAndTheFirstMatchWins) {
     EXPECT_EQ(world.App().OpenedUrls(), std::vector<std::string>{Texts::SystemLinkText1});
     // The redirect loaded the portal page instead.
     EXPECT_EQ(JournalCount("load " + Portal(Texts::PortalRedirectPath)), 1);
+}
+
+// A URL the engine took but the app cannot read could be a download or a link for the system: the app
+// cannot tell, so it is cancelled, by a link, a form or a new window, never loaded in the page. A data
+// URL, which the app reads by its bytes, is not refused for a space.
+TEST_F(PageRequestFlowTest, ANavigationTheAppCannotReadIsCancelledNotLoaded) {
+    Launch();
+    const auto shown = WebView().Url();
+    const std::vector<std::string> unreadable = {
+        "https://u:p%zz@127.0.0.1:18080/portal/x.pdf",  // a bad escape in the user information
+        "https://maps$.example/route",                  // a host the app refuses
+        "not a url",
+    };
+    for (const auto& url : unreadable) {
+        Click(url);
+        world.Web().SubmitForm(WebView(), url, "a=1");
+        world.Web().RequestNewWindow(WebView(), url);
+        world.RunUntilIdle();
+        EXPECT_EQ(JournalCount("cancel " + url), 2) << url;
+        EXPECT_EQ(JournalCount("cancel-new-window " + url), 1) << url;
+        EXPECT_EQ(JournalCount("allow " + url) + JournalCount("allow-new-window " + url), 0) << url;
+        EXPECT_EQ(WebView().Url(), shown) << url;
+    }
+    EXPECT_TRUE(world.App().OpenedUrls().empty());
+    EXPECT_EQ(ConsoleLinesStartingWith(Texts::DecideFailedLogPrefix + UrlRules::kUnreadableReason), 9);
+
+    const std::string data = "data:text/plain,two words";
+    Click(data);
+    EXPECT_TRUE(Allowed(data));
+    EXPECT_TRUE(ViewerShown());
 }
 
 TEST_F(PageRequestFlowTest, AScanRequestIsCancelledOnlyAfterTheHandlerHasFinished) {
@@ -398,7 +429,9 @@ TEST_F(PageRequestFlowTest, DispatcherRowsSetHandledAndActOnTheCode) {
         {Portal("reports/export?y=1"), false},
         {"https://maps.example/route", false},
         {Portal("keepalive"), true},
-        {"not a url", true},
+        // Not read, not routed: the page must not load it either.
+        {"not a url", false},
+        {"https://u:p%zz@127.0.0.1:18080/portal/x.pdf", false},
     };
     for (const auto& row : rows) {
         bool handled = true;
