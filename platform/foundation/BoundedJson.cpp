@@ -5,8 +5,12 @@
 namespace Platform {
 namespace {
 
-bool RefuseDeepNesting(int depth, nlohmann::json::parse_event_t /*event*/, nlohmann::json& /*parsed*/) {
-    if (depth > BoundedJson::kMaxDepth) {
+// depth counts the containers around the event: an object or array that opens at kMaxDepth is one
+// level too many, and nothing else can be deeper than it.
+bool RefuseDeepNesting(int depth, nlohmann::json::parse_event_t event, nlohmann::json& /*parsed*/) {
+    using Event = nlohmann::json::parse_event_t;
+    const bool opens = event == Event::object_start || event == Event::array_start;
+    if (opens && depth >= BoundedJson::kMaxDepth) {
         throw std::length_error("nested deeper than " + std::to_string(BoundedJson::kMaxDepth) + " levels");
     }
     return true;
