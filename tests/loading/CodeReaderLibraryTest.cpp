@@ -1,5 +1,6 @@
 // zxing-cpp and zbar stay out of the process until the first read. These tests have their own program,
 // which links neither: the unit tests link zxing-cpp's writer for their pictures.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +38,17 @@ TEST(CodeReaderLibraryTest, LoadsTheReadersOnTheFirstRead) {
 
     for (const char* library : {"libZXing", "libzbar", "libtessrin_codereader"}) {
         EXPECT_TRUE(TestSupport::Mapped(library)) << library << " is not in the process after a read";
+    }
+}
+
+// Loaded, the module and the libraries it brings stay in their own scope: in the global one their
+// symbols would be looked up by everything the process loads after them, and could stand in for others.
+TEST(CodeReaderLibraryTest, TheModulesSymbolsStayOutOfTheGlobalScope) {
+    EXPECT_FALSE(Platform::CodeReader::SupportedFormats().empty());
+    ASSERT_TRUE(TestSupport::Mapped("libtessrin_codereader"));
+    ASSERT_TRUE(TestSupport::Mapped("libzbar"));
+    for (const char* symbol : {Platform::kCodeReaderEntryPoint, "zbar_image_scanner_create"}) {
+        EXPECT_EQ(::dlsym(RTLD_DEFAULT, symbol), nullptr) << symbol << " is in the global scope";
     }
 }
 

@@ -49,6 +49,8 @@ TEST(TextsTest, OverridesThatCannotWorkAreRefusedNamingTheText) {
         {"BaseUrlEnvironment1", "portal.example", "BaseUrlEnvironment1 is not an http or https address"},
         {"BaseUrlEnvironment2", "ftp://portal.example",
          "BaseUrlEnvironment2 is not an http or https address"},
+        // An http URI with no host: the portal's pages would have nowhere to come from.
+        {"BaseUrlEnvironment0", "http:portal.example", "BaseUrlEnvironment0 is not an http or https address"},
         {"QueryPairPattern", "([a-z]", "QueryPairPattern holds a pattern that does not compile"},
         {"TenCharCodePattern", "*x", "TenCharCodePattern holds a pattern that does not compile"},
         {"PatternTableJson", R"([{"pattern":"(","name":"x"}])", "PatternTableJson holds a pattern"},

@@ -73,12 +73,14 @@ TEST(UriTest, HierarchicalUrisReadAsBefore) {
     }
 }
 
-// Refused as before: text where another parser (the browser's) could find another host or port.
+// Refused as before: text where another parser (the browser's) could find another host or port (a "#"
+// decoded in the host would end it early there).
 TEST(UriTest, MalformedHierarchicalUrisAreRejected) {
     for (const std::string& text : {"http://a@b@c/"s,
                                     "http://h\\evil.example/"s,
                                     "http://h!/"s,
                                     "http://h%2F/"s,
+                                    "https://evil.example%23.portal.example/"s,
                                     "http://h%00/"s,
                                     "http://h:99999/"s,
                                     "http://h:65536/"s,

@@ -111,6 +111,49 @@ TEST(UserDefaultsTest, SavingTheValuesTheFileHoldsWritesNothing) {
     EXPECT_EQ(world.Defaults().StringForKey("a"), "2");
 }
 
+// Equal is not the same: a value of another type is a change even when it compares equal (the integer
+// 1 and the number 1.0), and the file must hold the new type.
+TEST(UserDefaultsTest, AValueOfAnotherTypeIsSavedEvenWhenItComparesEqual) {
+    SimWorld world;
+    world.Defaults().SetInteger("n", 1);
+    ASSERT_TRUE(world.Defaults().Synchronize());
+    ASSERT_EQ(nlohmann::json(1), nlohmann::json(1.0)) << "the case this test is about";
+
+    world.Defaults().SetValue("n", 1.0);
+    ASSERT_TRUE(world.Defaults().Synchronize());
+    world.ReloadDefaults();
+    ASSERT_TRUE(world.Defaults().ObjectForKey("n").has_value());
+    EXPECT_TRUE(world.Defaults().ObjectForKey("n")->is_number_float())
+        << ReadAll(world.Defaults().FilePath());
+
+    world.Defaults().SetInteger("n", 1);
+    ASSERT_TRUE(world.Defaults().Synchronize());
+    world.ReloadDefaults();
+    EXPECT_TRUE(world.Defaults().ObjectForKey("n")->is_number_integer())
+        << ReadAll(world.Defaults().FilePath());
+}
+
+// A store with no file yet writes one on its first save, even with no value set; so does one whose
+// unreadable file was moved aside.
+TEST(UserDefaultsTest, TheFirstSaveWithoutAFileWritesOne) {
+    SimWorld world;
+    const std::filesystem::path path = world.Defaults().FilePath();
+    ASSERT_FALSE(std::filesystem::exists(path));
+    world.Defaults().RegisterDefaults({{"agent", "A"}});
+    ASSERT_TRUE(world.Defaults().Synchronize());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(path)), nlohmann::json::object());
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "{ torn";
+    Platform::Console::SetSink([](std::string_view) {});
+    world.ReloadDefaults();
+    Platform::Console::SetSink({});
+    ASSERT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(world.Defaults().Synchronize());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(path)), nlohmann::json::object());
+}
+
 // Records the calls that make a save durable, in order, and can make one of them fail.
 class RecordingDisk : public Platform::UserDefaultsDisk {
 public:
