@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const int code = UrlRules::ClassifyLink(url, indicator);
         if (code < UrlRules::kReturnUrl || code > UrlRules::kHandledInApp ||
-            indicator != (code != UrlRules::kOpenInSystem)) {
+            indicator != (code != UrlRules::kOpenInSystem) || !UrlRules::IsReadable(url)) {
             std::abort();
         }
     } catch (const Platform::Error&) {
