@@ -103,6 +103,7 @@ Platform::Task<NavigationPolicy> TessrinWkController::NavigationDelegate::Decide
         Owner.OpenChildBrowser(kHandOverMode, AppDelegate::BaseUrl, *value.text);
         co_return NavigationPolicy::Cancel;
     }
+    // The page-request handler could not tell a download or a link for the system in it.
     if (!UrlRules::IsReadable(url)) {
         Platform::Console::WriteLine(Texts::DecideFailedLogPrefix + UrlRules::kUnreadableReason);
         co_return NavigationPolicy::Cancel;
