@@ -14,6 +14,7 @@
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
 #include "web/JsString.h"
+#include "web/UrlRules.h"
 
 namespace {
 
@@ -333,6 +334,25 @@ TEST_F(DesktopNavigationTest, CancelledAndDroppedDecisionsLoadNothing) {
     EXPECT_EQ(Title(), "start");
     EXPECT_EQ(delegate->finished, 1);
     EXPECT_EQ(webView->Url(), server.Url("/start"));
+}
+
+// The engine takes a link the app's URL parser refuses (a bad escape in the user information) and asks
+// for a decision on it as it is: the app's delegates meet it and must decide it themselves.
+TEST_F(DesktopNavigationTest, TheEngineAsksToDecideALinkTheAppCannotRead) {
+    delegate->policy = [](const NavigationAction& action) {
+        return Tessrin::IOS::UrlRules::IsReadable(action.request.url) ? NavigationPolicy::Allow
+                                                                      : NavigationPolicy::Cancel;
+    };
+    LoadAndWait("/start");
+    std::string link = server.Url("/one");
+    link.insert(link.find("//") + 2, "u:p%zz@");
+    Await(webView->EvaluateJavaScript("location.href = " + Tessrin::IOS::JsString::Literal(link)));
+    ASSERT_TRUE(RunUntil([&] { return delegate->answered == 2; }));
+    EXPECT_EQ(delegate->decisions[1].url, link);
+    EXPECT_FALSE(Tessrin::IOS::UrlRules::IsReadable(delegate->decisions[1].url));
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(Title(), "start");
+    EXPECT_EQ(delegate->finished, 1);
 }
 
 TEST_F(DesktopNavigationTest, NewWindowRequestIsADecisionWithoutTargetFrame) {
