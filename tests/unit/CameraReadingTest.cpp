@@ -212,15 +212,14 @@ TEST(CameraReadingTest, ARepeatCountsInTheSameSymbologyWithinTheLastThreeFrames)
     EXPECT_FALSE(passes(reader, code39)) << "a Code 128's text confirmed a Code 39";
     EXPECT_TRUE(passes(reader, code128));
 
-    for (const std::size_t between : {std::size_t{2}, Platform::ConfirmingCodeReader::kRecentFrames}) {
+    // Seen three frames back it passes; four frames back it is forgotten.
+    for (const int between : {0, 1, 2, 3, 4}) {
         Platform::ConfirmingCodeReader fresh({}, 0);
         EXPECT_FALSE(passes(fresh, code128));
-        for (std::size_t i = 0; i < between; ++i) {
+        for (int i = 0; i < between; ++i) {
             EXPECT_FALSE(passes(fresh, blank));
         }
-        // Seen three frames back it passes; four frames back it is forgotten.
-        EXPECT_EQ(passes(fresh, code128), between < Platform::ConfirmingCodeReader::kRecentFrames)
-            << between << " frames between";
+        EXPECT_EQ(passes(fresh, code128), between < 3) << between << " frames between";
     }
 }
 
