@@ -117,7 +117,8 @@ TEST(CameraReadingTest, EachPathReadsWhatEitherReaderReadsAloneAndNeverMisreads)
         zbar.misreads += Wrong(zbarCodes, scene.expected);
 
         Platform::ConfirmingCodeReader cameraPath({}, 0);
-        Platform::ConfirmingCodeReader kitPath(kKitFormats, 1);
+        // The kit reads every code of a frame and chooses among them afterwards.
+        Platform::ConfirmingCodeReader kitPath(kKitFormats, 0);
         bool cameraRead = false;
         bool kitRead = false;
         RunPath(cameraPath, first, second, scene.expected, camera, cameraRead);
