@@ -28,8 +28,9 @@ public:
     std::optional<BarcodePatternEntry> FindPatternEntry(const std::string& part) const;
     std::vector<BarcodePrefixEntry> ReadPrefixTable() const;
     std::vector<BarcodePatternEntry> ReadPatternTable() const;
-    // The same readings of a table text, for checking configured texts before they are used. Throw
-    // Error for a text that is not a JSON array, or a prefix row whose key is neither a text nor null.
+    // The same readings of a table text, for checking configured texts before they are used. Throw for
+    // a text that is not JSON, Error for one that is not an array or has a prefix row whose key is
+    // neither a text nor null. A pattern row without a pattern text reads as an entry without one.
     static std::vector<BarcodePrefixEntry> ReadPrefixTable(const std::string& json);
     static std::vector<BarcodePatternEntry> ReadPatternTable(const std::string& json);
 

@@ -55,7 +55,7 @@ void BarcodeKitPicker::StartScanning() {
         throw Error("no video camera");
     }
     // The readers load now: a picker that could never read a code does not start.
-    CodeReader::SupportedFormats();
+    (void)CodeReader::SupportedFormats();
     // Every code of the frame is read, so the symbol counts are applied before a code is chosen
     // (ProcessCodes): a refused code must not take the place of one the kit takes.
     decoder_ = std::make_unique<FrameDecoder>(
