@@ -199,7 +199,7 @@ int main() {
                 Library("zxing-cpp(all)",
                         [&all](const Platform::VideoFrame& f) { return ZxingLibrary(f, all); }),
                 Library("zbar(all)", [&all](const Platform::VideoFrame& f) { return ZbarLibrary(f, all); }),
-                AppPath("kit", kKitFormats, 1),
+                AppPath("kit", kKitFormats, 0),
                 Library("zxing-cpp(kit)",
                         [](const Platform::VideoFrame& f) { return ZxingLibrary(f, kKitFormats); }),
                 Library("zbar(kit)",

@@ -1,5 +1,6 @@
 // The code readers on camera frames, with the camera path's settings (every format, any number of
-// codes) and the kit's (its formats, one code, or six in its multi-code mode). A frame is outside input:
+// codes) and the kit's (its formats, every code, which the kit then chooses among), and one or six codes
+// at most. A frame is outside input:
 // whatever it shows, reading returns. Frames are drawn from the input (size, noise, blur, labels of any
 // format turned any way, then raw bytes over the top rows), so the fuzzer reaches real symbols.
 #include <cstddef>
@@ -121,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in(data, size);
     const auto frame = ReadFrame(in);
     (void)Platform::CodeReader::Read(frame);
+    (void)Platform::CodeReader::Read(frame, kKitFormats, 0);
     (void)Platform::CodeReader::Read(frame, kKitFormats, 1);
     (void)Platform::CodeReader::Read(frame, kKitFormats, 6);
     return 0;

@@ -9,6 +9,7 @@
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
+#include "scanning/BarcodeParser.h"
 #include "services/RegexPattern.h"
 
 namespace Tessrin::IOS {
@@ -65,8 +66,9 @@ void CheckPattern(const std::string& name, const std::string& pattern) {
     }
 }
 
-// The barcode tables are JSON arrays, read in document order; in the pattern table the first member of
-// each row is the pattern.
+// The barcode tables as the parser reads them, so that what is refused here is exactly what the
+// parser could not use: in the pattern table every row needs a pattern that compiles; in the prefix
+// table a row's key is a text or null (a row that matches nothing).
 void CheckTable(const std::string& name, const std::string& value) {
     nlohmann::ordered_json table;
     try {
@@ -77,13 +79,21 @@ void CheckTable(const std::string& name, const std::string& value) {
     if (!table.is_array()) {
         throw Refused(name, "is not a JSON array");
     }
-    if (name != "PatternTableJson") {
+    if (name == "PrefixTableJson") {
+        try {
+            (void)BarcodeParser::ReadPrefixTable(value);
+        } catch (const Platform::Error& error) {
+            throw Refused(name, "cannot be read: " + error.Message());
+        }
         return;
     }
-    for (const auto& row : table) {
-        if (row.is_object() && !row.empty() && row.begin()->is_string()) {
-            CheckPattern(name, row.begin()->get<std::string>());
+    std::size_t row = 0;
+    for (const auto& entry : BarcodeParser::ReadPatternTable(value)) {
+        const std::string where = name + " row " + std::to_string(++row);
+        if (!entry.Pattern) {
+            throw Refused(where, "is not an object whose first member is a pattern text");
         }
+        CheckPattern(where, *entry.Pattern);
     }
 }
 

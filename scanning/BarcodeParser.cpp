@@ -39,7 +39,7 @@ std::vector<Entry> ReadTable(const std::string& json, Fill fill) {
     for (const auto& row : table) {
         Entry entry;
         const bool keyed = row.is_object() && !row.empty();
-        fill(entry, keyed ? &*row.begin() : nullptr);
+        fill(entry, keyed ? &*row.begin() : nullptr, entries.size() + 1);
         if (keyed) {
             if (const auto name = row.find("name"); name != row.end() && name->is_string()) {
                 entry.Name = name->template get<std::string>();
@@ -51,16 +51,21 @@ std::vector<Entry> ReadTable(const std::string& json, Fill fill) {
 }
 
 // An ISO/IEC 15434 message by its own separators; a text with the configured marker at carriage
-// returns; anything else at group separators, GS1 element strings cut apart.
-std::vector<std::string> SplitElements(const std::string& text) {
+// returns; anything else at group separators, and GS1 element strings also after each element of
+// predefined length.
+std::vector<std::string> SplitElements(const std::string& text, BarcodeParser::CodeData data) {
     if (Iso15434Message::IsMessage(text)) {
         return Iso15434Message::Elements(text);
     }
     if (!Texts::CrSplitMarker.empty() && Platform::TextUtil::Contains(text, Texts::CrSplitMarker)) {
         return Platform::TextUtil::Split(text, std::string(1, kCarriageReturn));
     }
+    auto pieces = Platform::TextUtil::Split(text, std::string(1, kGroupSeparator));
+    if (data != BarcodeParser::CodeData::Gs1) {
+        return pieces;
+    }
     std::vector<std::string> elements;
-    for (const auto& piece : Platform::TextUtil::Split(text, std::string(1, kGroupSeparator))) {
+    for (const auto& piece : pieces) {
         for (auto& element : Gs1ElementStrings::Split(piece)) {
             elements.push_back(std::move(element));
         }
@@ -85,8 +90,8 @@ BarcodeParser& BarcodeParser::Instance() {
     return parser;
 }
 
-BarcodeParseResult BarcodeParser::Parse(const std::string& text) const {
-    auto result = ParseParts(SplitElements(text)).value_or(BarcodeParseResult{});
+BarcodeParseResult BarcodeParser::Parse(const std::string& text, CodeData data) const {
+    auto result = ParseParts(SplitElements(text, data)).value_or(BarcodeParseResult{});
 
     if (result.Value.empty()) {
         // The last non-empty wins: third, then second, then first alternate.
@@ -154,9 +159,17 @@ std::optional<BarcodeParseResult> BarcodeParser::ParseParts(const std::vector<st
 std::optional<BarcodePatternEntry> BarcodeParser::FindPatternEntry(const std::string& part) const {
     std::optional<BarcodePatternEntry> found;
     try {
+        std::size_t row = 0;
         for (const auto& entry : ReadPatternTable()) {
+            ++row;
+            // A row without a pattern ends the search as a pattern that does not compile does: matching
+            // every element would hand the page whatever was scanned.
+            if (!entry.Pattern) {
+                throw Platform::Error("pattern-table row " + std::to_string(row) +
+                                      " is not an object whose first member is a pattern text");
+            }
             // All rows are tried: the last match wins.
-            if (Matches(entry.Pattern, part)) {
+            if (Matches(*entry.Pattern, part)) {
                 found = entry;
             }
         }
@@ -167,30 +180,35 @@ std::optional<BarcodePatternEntry> BarcodeParser::FindPatternEntry(const std::st
 }
 
 std::vector<BarcodePrefixEntry> BarcodeParser::ReadPrefixTable() const {
-    // A row without a key stays in the table and matches nothing.
-    return ReadTable<BarcodePrefixEntry>(Texts::PrefixTableJson,
-                                         [](auto& entry, const nlohmann::ordered_json* first) {
-                                             if (first == nullptr || first->is_null()) {
-                                                 return;
-                                             }
-                                             if (!first->is_string()) {
-                                                 throw Platform::Error("a prefix key must be a string");
-                                             }
-                                             entry.Prefix = first->get<std::string>();
-                                         });
+    return ReadPrefixTable(Texts::PrefixTableJson);
 }
 
 std::vector<BarcodePatternEntry> BarcodeParser::ReadPatternTable() const {
-    // A row without a pattern would match every element: the table does not read.
-    return ReadTable<BarcodePatternEntry>(Texts::PatternTableJson,
-                                          [](auto& entry, const nlohmann::ordered_json* first) {
-                                              if (first == nullptr || !first->is_string()) {
-                                                  throw Platform::Error(
-                                                      "every pattern-table row must be an object whose first "
-                                                      "member is a pattern text");
-                                              }
-                                              entry.Pattern = first->get<std::string>();
-                                          });
+    return ReadPatternTable(Texts::PatternTableJson);
+}
+
+std::vector<BarcodePrefixEntry> BarcodeParser::ReadPrefixTable(const std::string& json) {
+    // A row without a key stays in the table and matches nothing.
+    return ReadTable<BarcodePrefixEntry>(
+        json, [](auto& entry, const nlohmann::ordered_json* first, std::size_t row) {
+            if (first == nullptr || first->is_null()) {
+                return;
+            }
+            if (!first->is_string()) {
+                throw Platform::Error("prefix-table row " + std::to_string(row) +
+                                      ": a prefix key must be a text or null");
+            }
+            entry.Prefix = first->get<std::string>();
+        });
+}
+
+std::vector<BarcodePatternEntry> BarcodeParser::ReadPatternTable(const std::string& json) {
+    return ReadTable<BarcodePatternEntry>(
+        json, [](auto& entry, const nlohmann::ordered_json* first, std::size_t /*row*/) {
+            if (first != nullptr && first->is_string()) {
+                entry.Pattern = first->get<std::string>();
+            }
+        });
 }
 
 std::string BarcodeParser::MakeControlCharactersVisible(std::string text) {

@@ -15,13 +15,24 @@ namespace Tessrin::IOS {
 // that, by a pattern. Holds no state, so any thread may parse at any time.
 class BarcodeParser {
 public:
+    // What the reader says a code holds. GS1 element strings (the symbol starts with FNC1) run on without
+    // a separator after an element of predefined length, so they are also cut there; any other text is
+    // cut at its separators only.
+    enum class CodeData { Text, Gs1 };
+    static CodeData DataOf(bool gs1) { return gs1 ? CodeData::Gs1 : CodeData::Text; }
+
     static BarcodeParser& Instance();
 
-    BarcodeParseResult Parse(const std::string& text) const;
+    BarcodeParseResult Parse(const std::string& text, CodeData data = CodeData::Text) const;
     std::optional<BarcodeParseResult> ParseParts(const std::vector<std::string>& parts) const;
     std::optional<BarcodePatternEntry> FindPatternEntry(const std::string& part) const;
     std::vector<BarcodePrefixEntry> ReadPrefixTable() const;
     std::vector<BarcodePatternEntry> ReadPatternTable() const;
+    // The same readings of a table text, for checking configured texts before they are used. Throw for
+    // a text that is not JSON, Error for one that is not an array or has a prefix row whose key is
+    // neither a text nor null. A pattern row without a pattern text reads as an entry without one.
+    static std::vector<BarcodePrefixEntry> ReadPrefixTable(const std::string& json);
+    static std::vector<BarcodePatternEntry> ReadPatternTable(const std::string& json);
 
     static std::string MakeControlCharactersVisible(std::string text);
     std::string RemoveControlCharacters(std::string text, const std::string& extra) const;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Tessrin::IOS {
 
-// One row of the configured pattern table; only the pattern is read.
+// One row of the configured pattern table; only the pattern is read. A row without one (not an object
+// whose first member is a text) matches nothing and ends the search.
 struct BarcodePatternEntry {
-    std::string Pattern;
+    std::optional<std::string> Pattern;
     std::string Name;
 };
 

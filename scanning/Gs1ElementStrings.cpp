@@ -16,7 +16,6 @@ constexpr std::array<std::pair<std::string_view, std::size_t>, 22> kPredefinedLe
     {"32", 10}, {"33", 10}, {"34", 10}, {"35", 10}, {"36", 10}, {"41", 16},
 }};
 constexpr std::size_t kIdentifierHead = 2;
-constexpr std::array<std::size_t, 4> kArticleNumberLengths = {8, 12, 13, 14};
 
 bool AllDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -37,16 +36,11 @@ std::optional<std::size_t> PredefinedLength(std::string_view element) {
     return std::nullopt;
 }
 
-bool LooksLikeArticleNumber(std::string_view piece) {
-    return AllDigits(piece) && std::find(kArticleNumberLengths.begin(), kArticleNumberLengths.end(),
-                                         piece.size()) != kArticleNumberLengths.end();
-}
-
 }  // namespace
 
 std::vector<std::string> Gs1ElementStrings::Split(std::string_view piece) {
     const std::vector<std::string> whole = {std::string(piece)};
-    if (LooksLikeArticleNumber(piece) || !StartsAnElement(piece)) {
+    if (!StartsAnElement(piece)) {
         return whole;
     }
     std::vector<std::string> elements;

@@ -11,8 +11,8 @@ namespace Tessrin::IOS {
 // apart by the GS1 table of predefined lengths.
 class Gs1ElementStrings {
 public:
-    // The elements of one group-separated piece. A piece that does not read as element strings, or
-    // that has the shape of an article number (8, 12, 13 or 14 digits), comes back whole.
+    // The elements of one group-separated piece of GS1 data. A piece that does not read as element
+    // strings comes back whole.
     static std::vector<std::string> Split(std::string_view piece);
 };
 

@@ -138,7 +138,18 @@ void TessrinWkController::StartKitPicker() {
 
     BarcodePicker->SetModalPresentationStyle(0);
     PresentViewController(BarcodePicker, true);
-    BarcodePicker->StartScanning();
+    try {
+        BarcodePicker->StartScanning();
+    } catch (...) {
+        // A picker that cannot scan leaves nothing on screen, as the camera scanner does; the caller
+        // reports why.
+        BarcodePicker->DismissViewController(false);
+        BarcodePicker->Dispose();
+        BarcodePicker.reset();
+        throw;
+    }
+    // A camera without a torch (every desktop camera) gets no torch button.
+    ScanTorchButton->SetHidden(!BarcodePicker->HasTorch());
 }
 
 void TessrinWkController::OverlayCancelDelegate::DidCancel(Platform::BarcodeKitOverlayController& /*overlay*/,
@@ -207,7 +218,7 @@ void TessrinWkController::PickerScanDelegate::ScanMultipleCodes(Platform::Barcod
         SeenCodes.push_back(code);
         const auto text = CodeText(*code);
         Platform::Console::WriteLine(ScanClock::Now(Texts::ParseStartTimeFormat));
-        const auto result = BarcodeParser::Instance().Parse(text);
+        const auto result = BarcodeParser::Instance().Parse(text, BarcodeParser::DataOf(code->IsGs1()));
         Platform::Console::WriteLine(ScanClock::Now(Texts::ParseEndTimeFormat));
         if (!result.Value.empty() && chosen.empty()) {
             chosen = result.Value;

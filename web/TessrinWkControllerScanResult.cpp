@@ -26,6 +26,7 @@ struct ScanInput {
     std::string fallback;
     std::string eventPrefix;
     bool kit = false;
+    BarcodeParser::CodeData data = BarcodeParser::CodeData::Text;
 };
 
 void KitLog(const ScanInput& input, const std::string& prefix) {
@@ -79,7 +80,7 @@ Platform::Task<void> DeliverBatchText(std::string text) {
 
 Platform::Task<void> SendResult(TessrinWkController& controller, ScanInput input) {
     KitLog(input, Texts::ScanResultLogPrefix);
-    const auto result = BarcodeParser::Instance().Parse(input.codeText);
+    const auto result = BarcodeParser::Instance().Parse(input.codeText, input.data);
     KitLog(input, Texts::ScanParsedLogPrefix);
     AnalyticsManager::Instance().LogEvent(
         Texts::ScanEventName, input.eventPrefix + input.symbology + Texts::ScanEventSymbologySeparator +
@@ -129,15 +130,19 @@ Platform::Task<void> SendResult(TessrinWkController& controller, ScanInput input
 // a named local, as this compiler frees temporaries of a co_await expression twice.
 Platform::Task<void> TessrinWkController::SendScanResultAsync(
     std::shared_ptr<Platform::MachineReadableCodeObject> code) {
-    ScanInput input{code->StringValue(), code->Type(), code->StringValue(), Texts::CameraScanEventPrefix,
-                    false};
+    ScanInput input{code->StringValue(),          code->Type(), code->StringValue(),
+                    Texts::CameraScanEventPrefix, false,        BarcodeParser::DataOf(code->IsGs1())};
     return SendResult(*this, std::move(input));
 }
 
 Platform::Task<void> TessrinWkController::SendScanResultAsync(
     std::shared_ptr<Platform::BarcodeKitCode> code) {
-    ScanInput input{std::string(code->RawData().begin(), code->RawData().end()), code->SymbologyName(),
-                    code->Data(), Texts::KitScanEventPrefix, true};
+    ScanInput input{std::string(code->RawData().begin(), code->RawData().end()),
+                    code->SymbologyName(),
+                    code->Data(),
+                    Texts::KitScanEventPrefix,
+                    true,
+                    BarcodeParser::DataOf(code->IsGs1())};
     return SendResult(*this, std::move(input));
 }
 

@@ -14,15 +14,19 @@ struct ReadCode {
     std::vector<std::uint8_t> bytes;
     // The reader's format name: "EAN-13", "Code128", "QRCode", ...
     std::string format;
-    // True when the frame alone vouches for the text: both readers read it, its symbology corrects
-    // errors, or zxing-cpp read a whole EAN-13 or UPC-A. Otherwise a recent frame has to show the same
-    // text too (ConfirmingCodeReader).
+    // True when the frame alone vouches for the text: zxing-cpp and zbar both read it, its symbology
+    // corrects errors, or zxing-cpp read a whole EAN-13 or UPC-A. Otherwise a recent frame has to show
+    // the same text of the same format too (ConfirmingCodeReader). One reader reading a code twice (two
+    // labels, or the frame and its smoothed copy) is still one reader.
     bool confirmed = false;
     // Where the reader saw it, in frame pixels (right and bottom inclusive); all zero when unknown.
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
+    // The symbol says its data are GS1 element strings: FNC1 in first position (GS1-128, GS1 DataMatrix,
+    // GS1 QR) or a GS1-only symbology (DataBar), as either reader reports it.
+    bool gs1 = false;
 };
 
 // The barcode readers behind both scanning engines: zxing-cpp and zbar read every frame and their

@@ -26,7 +26,7 @@ struct CodeReaderFunctions {
 
 // The module's one exported function, returning its table. The name changes with the table, so a
 // module of another layout is refused rather than called.
-inline constexpr const char* kCodeReaderEntryPoint = "tessrin_code_reader_functions_v1";
+inline constexpr const char* kCodeReaderEntryPoint = "tessrin_code_reader_functions_v2";
 using CodeReaderEntryPoint = const CodeReaderFunctions* (*)();
 
 }  // namespace Platform

@@ -1,13 +1,25 @@
 #include "platform/media/CodeReaderLibrary.h"
 
+#include <cstdlib>
+
 #include "platform/core/Error.h"
 #include "platform/core/SharedLibrary.h"
 
 namespace Platform {
 
+namespace {
+
+// The module built with the program, unless the environment names another place (an installed app).
+std::string ModulePath() {
+    const char* path = std::getenv("TESSRIN_CODEREADER_MODULE");
+    return path != nullptr && *path != '\0' ? path : TESSRIN_CODEREADER_MODULE;
+}
+
+}  // namespace
+
 const CodeReaderLibrary& CodeReaderLibrary::Get() {
     // A failed load throws out of the initialisation, so the next read tries again.
-    static const CodeReaderLibrary library(TESSRIN_CODEREADER_MODULE);
+    static const CodeReaderLibrary library(ModulePath());
     return library;
 }
 

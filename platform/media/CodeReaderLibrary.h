@@ -14,7 +14,7 @@ namespace Platform {
 // loaded for the life of the process.
 class CodeReaderLibrary {
 public:
-    // The module built with the program.
+    // The module built with the program, or the one TESSRIN_CODEREADER_MODULE names.
     static const CodeReaderLibrary& Get();
     // The module at path; throws Error when it cannot be loaded or has no entry point.
     explicit CodeReaderLibrary(const std::string& path);

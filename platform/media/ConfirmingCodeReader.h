@@ -10,11 +10,12 @@
 namespace Platform {
 
 // Reads a camera's frames and passes on only codes a reader can vouch for: those the frame confirms by
-// itself (both readers, or a symbology that corrects errors), and the others once a recent frame
-// showed the same text too. A stray misread rarely repeats; a code in front of the camera does.
+// itself (ReadCode::confirmed), and the others once one of the last kRecentFrames frames read showed
+// the same text in the same format too. A stray misread rarely repeats; a code in front of the camera
+// does. ITF, EAN-8 and UPC-E never pass on repeats (CodeReader::NeedsBothReaders).
 class ConfirmingCodeReader {
 public:
-    // How many frames back a doubtful code may be seen again.
+    // How many frames read before this one may show a doubtful code again.
     static constexpr std::size_t kRecentFrames = 3;
 
     ConfirmingCodeReader(std::vector<std::string> formats, int maxCodes);

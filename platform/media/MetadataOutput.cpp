@@ -12,8 +12,8 @@ MetadataOutput::MetadataOutput()
                [this](std::vector<ReadCode> codes) {
                    std::vector<std::shared_ptr<MetadataObject>> objects;
                    for (auto& code : codes) {
-                       objects.push_back(std::make_shared<MachineReadableCodeObject>(std::move(code.format),
-                                                                                     std::move(code.text)));
+                       objects.push_back(std::make_shared<MachineReadableCodeObject>(
+                           std::move(code.format), std::move(code.text), code.gs1));
                    }
                    Report(objects);
                }) {}

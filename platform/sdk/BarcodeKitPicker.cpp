@@ -6,6 +6,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/TextUtil.h"
+#include "platform/media/CodeReader.h"
 #include "platform/media/ConfirmingCodeReader.h"
 
 namespace Platform {
@@ -53,18 +54,20 @@ void BarcodeKitPicker::StartScanning() {
     if (!device_) {
         throw Error("no video camera");
     }
-    const auto formats = ReaderFormats();
-    const int maxCodes = settings_.MatrixScanEnabled() ? settings_.MaxNumberOfCodesPerFrame() : 1;
+    // The readers load now: a picker that could never read a code does not start.
+    (void)CodeReader::SupportedFormats();
+    // Every code of the frame is read, so the symbol counts are applied before a code is chosen
+    // (ProcessCodes): a refused code must not take the place of one the kit takes.
     decoder_ = std::make_unique<FrameDecoder>(
-        [reader = std::make_shared<ConfirmingCodeReader>(formats, maxCodes)](const VideoFrame& frame) {
+        [reader = std::make_shared<ConfirmingCodeReader>(ReaderFormats(), 0)](const VideoFrame& frame) {
             return reader->Read(frame);
         },
         [this](std::vector<ReadCode> read) {
             BarcodeKitScanSession::Codes codes;
             for (auto& code : read) {
-                codes.push_back(
-                    std::make_shared<BarcodeKitCode>(std::move(code.bytes), std::move(code.text),
-                                                     BarcodeKitSymbologyFromReaderFormat(code.format)));
+                codes.push_back(std::make_shared<BarcodeKitCode>(
+                    std::move(code.bytes), std::move(code.text),
+                    BarcodeKitSymbologyFromReaderFormat(code.format), code.gs1));
             }
             ProcessCodes(codes);
         });
@@ -79,6 +82,10 @@ void BarcodeKitPicker::StopScanning() {
     stream_.reset();
     decoder_.reset();
     paused_ = false;
+}
+
+bool BarcodeKitPicker::HasTorch() const {
+    return device_ && device_->HasTorch();
 }
 
 void BarcodeKitPicker::SwitchTorchOn(bool on) {
@@ -102,6 +109,12 @@ BarcodeKitScanSession::Codes BarcodeKitPicker::AcceptedCodes(const BarcodeKitSca
     std::copy_if(read.begin(), read.end(), std::back_inserter(accepted), [this](const auto& code) {
         return settings_.AcceptsSymbolCount(code->Symbology(), TextUtil::CountCharacters(code->Data()));
     });
+    // Single-code scan takes one code per frame, matrix scan up to its limit: chosen among the codes
+    // the kit takes.
+    const int limit = settings_.MatrixScanEnabled() ? settings_.MaxNumberOfCodesPerFrame() : 1;
+    if (limit > 0 && accepted.size() > static_cast<std::size_t>(limit)) {
+        accepted.resize(static_cast<std::size_t>(limit));
+    }
     return accepted;
 }
 

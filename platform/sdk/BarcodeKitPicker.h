@@ -40,7 +40,7 @@ public:
         return frameDelegate_;
     }
 
-    // Throws Error when there is no camera or it cannot be opened.
+    // Throws Error when there is no camera, it cannot be opened, or the barcode readers cannot be loaded.
     void StartScanning();
     void PauseScanning() { paused_ = true; }
     void ResumeScanning() { paused_ = false; }
@@ -48,13 +48,16 @@ public:
     bool IsScanning() const { return stream_ != nullptr && !paused_; }
     bool IsPaused() const { return paused_; }
     void SwitchTorchOn(bool on);
+    // Whether the camera scanning has a torch; false before scanning started.
+    bool HasTorch() const;
     bool TorchOn() const { return torchOn_; }
     // Stops the camera and lets go of the delegates; the picker is done.
     void Dispose();
     bool IsDisposed() const { return disposed_; }
 
     // One processed frame with the codes read in it: the kit's own path, and a test's way in. Only codes
-    // of an active symbol count are taken.
+    // of an active symbol count are taken; of those, the first (single-code scan) or up to the maximum
+    // per frame (matrix scan).
     void ProcessCodes(const BarcodeKitScanSession::Codes& read, VideoFrame frame = {});
     // A test's callback with a session it prepared.
     void DeliverScan(BarcodeKitScanSession& session);

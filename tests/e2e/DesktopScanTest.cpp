@@ -72,6 +72,7 @@ TEST_F(DesktopScanTest, PictureOfEverySymbologyIsReadThroughTheCamera) {
         const char* file;
         std::string text;
         const char* type;
+        bool gs1 = false;  // the symbol starts with FNC1
     };
     const std::vector<Row> rows = {
         {"ean13.png", "4006381333931", "EAN-13"},
@@ -86,7 +87,7 @@ TEST_F(DesktopScanTest, PictureOfEverySymbologyIsReadThroughTheCamera) {
         {"gs1-code128.png",
          "91ABC123\x1d"
          "10LOT42",
-         "Code128"},
+         "Code128", true},
     };
     for (const auto& row : rows) {
         const auto code = ReadPicture(row.file);
@@ -95,6 +96,7 @@ TEST_F(DesktopScanTest, PictureOfEverySymbologyIsReadThroughTheCamera) {
             EXPECT_EQ(code->StringValue(), row.text) << row.file;
         }
         EXPECT_EQ(code->Type(), row.type) << row.file;
+        EXPECT_EQ(code->IsGs1(), row.gs1) << row.file;
     }
 }
 

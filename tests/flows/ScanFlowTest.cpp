@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/core/Console.h"
 #include "platform/core/Task.h"
 #include "platform/media/AudioSession.h"
 #include "platform/sdk/BarcodeKitPicker.h"
@@ -18,6 +20,7 @@
 #include "services/AppSettings.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/CameraFrame.h"
 #include "web/ActivityIndicator.h"
 #include "web/JsString.h"
 #include "web/TessrinWkController.h"
@@ -687,6 +690,151 @@ TEST_F(KitPickerTest, MultiCodeUrlTargetLoadsTheEncodedChoice) {
     Deliver(session);
     EXPECT_EQ(LastLoad(), AppDelegate::BaseUrl + Texts::ScanResultPath + "A%20B");
     EXPECT_EQ(EventCount(Texts::ScanEventName, Texts::ScanKind2UrlEventValue), 1);
+}
+
+// --- Frames read by the real readers.
+
+// Clean camera frames: the labels, a grey gradient, no noise.
+Platform::VideoFrame Frame(const std::vector<TestSupport::Label>& labels) {
+    return TestSupport::CameraFrame(labels, {1280, 720, 0, 0, 1});
+}
+
+const std::string kFnc1 = "\u00f1";  // the writer's FNC1 in Code 128
+
+struct ReadFrameCase {
+    const char* name;
+    bool kit;
+    std::vector<TestSupport::Label> labels;
+    std::string event;  // symbology: code text -> parsed value
+    std::string value;  // what the page receives
+};
+
+void PrintTo(const ReadFrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadFrameTest : public KitPickerTest, public ::testing::WithParamInterface<ReadFrameCase> {};
+
+// What the readers read in the camera's frames reaches the page: ordinary codes whole, GS1 data (FNC1
+// first) cut into its elements; the kit applies its symbol counts to every code of the frame before it
+// takes one.
+TEST_P(ReadFrameTest, PageReceivesWhatTheFramesShow) {
+    const auto& c = GetParam();
+    if (c.kit) {
+        StartKit(Texts::ScanKindText1);
+    } else {
+        TessrinWkController::ScanKind = Texts::ScanKindText1;
+        Container().StartScan();
+    }
+    const auto frame = Frame(c.labels);
+    // A code one reader read needs a second frame.
+    for (int i = 0; i < 3 && camera->Streaming(); ++i) {
+        camera->DeliverFrame(frame);
+        world.RunUntilIdle();
+    }
+    EXPECT_TRUE(
+        Evaluated(Texts::ScanKind1ScriptPrefix + JsString::Literal(c.value) + Texts::ScanKind1ScriptSuffix))
+        << (Scripts().empty() ? "" : Scripts().back());
+    EXPECT_EQ(EventCount(Texts::ScanEventName,
+                         (c.kit ? Texts::KitScanEventPrefix : Texts::CameraScanEventPrefix) + c.event),
+              1)
+        << c.event;
+}
+
+using Format = ZXing::BarcodeFormat;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadFrameTest,
+    ::testing::Values(
+        ReadFrameCase{"CameraOrdinaryCode128StaysWhole",
+                      false,
+                      {{Format::Code128, "2025930417", 0.5, 0.5, 700, 200, 0}},
+                      "Code128: 2025930417 -> ",
+                      "2025930417"},
+        ReadFrameCase{"CameraOrdinaryDigitsStayWhole",
+                      false,
+                      {{Format::Code128, "12345678912", 0.5, 0.5, 700, 200, 0}},
+                      "Code128: 12345678912 -> ",
+                      "12345678912"},
+        ReadFrameCase{"CameraGs1DataAreCut",
+                      false,
+                      {{Format::Code128, kFnc1 + "0104012345678901" + "91VAL", 0.5, 0.5, 900, 200, 0}},
+                      "Code128: 010401234567890191VAL -> VAL",
+                      "VAL"},
+        ReadFrameCase{"KitOrdinaryCode128StaysWhole",
+                      true,
+                      {{Format::Code128, "2025930417", 0.5, 0.5, 700, 200, 0}},
+                      "code128: 2025930417 -> ",
+                      "2025930417"},
+        ReadFrameCase{"KitGs1DataAreCut",
+                      true,
+                      // Use by (17) and a value (91): 13 characters, inside the kit's Code 128 counts.
+                      {{Format::Code128, kFnc1 + "17261231" + "91VAL", 0.5, 0.5, 700, 200, 0}},
+                      "code128: 1726123191VAL -> VAL",
+                      "VAL"},
+        ReadFrameCase{"KitTakesTheEan13BesideACode128ItRefuses",
+                      true,
+                      {{Format::Code128, "ABCDE", 0.5, 0.3, 500, 180, 0},
+                       {Format::EAN13, "4006381333931", 0.5, 0.75, 500, 180, 0}},
+                      "ean13: 4006381333931 -> 4006381333931",
+                      "4006381333931"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without the reader module neither engine starts: one message each, nothing left on screen, no
+// frames read.
+TEST_F(KitPickerTest, MissingReaderModuleStopsBothEnginesFromStarting) {
+    ASSERT_EQ(::setenv("TESSRIN_CODEREADER_MODULE", "/nonexistent/libtessrin_codereader.so", 1), 0);
+    std::vector<std::string> lines;
+    Platform::Console::SetSink([&](const std::string& line) { lines.push_back(line); });
+    const auto failures = [&] {
+        const auto& events = world.Analytics().Events();
+        return std::count_if(events.begin(), events.end(), [](const auto& event) {
+            return event.name == Texts::ErrorEvent && event.parameters &&
+                   event.parameters->count(Texts::ErrorParameter) &&
+                   event.parameters->at(Texts::ErrorParameter)
+                       .starts_with(Texts::ScanStartErrorPrefix +
+                                    "the barcode reader module cannot be used: ");
+        });
+    };
+
+    TessrinWkController::ScanKind = Texts::ScanKindText1;
+    Container().ScannerType = Texts::KitScannerType;
+    Container().StartScan();
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(Container().BarcodePicker, nullptr);
+    EXPECT_EQ(Container().PresentedViewController(), nullptr);
+    EXPECT_EQ(EventCount(Texts::ScanStartEventName, Texts::KitScannerType + Texts::KitScanEventSuffix), 0);
+
+    Container().ScannerType = "";
+    Container().StartScan();
+    EXPECT_EQ(failures(), 2);
+    ASSERT_NE(Container().CameraOverlay, nullptr);
+    EXPECT_EQ(Container().CameraOverlay->Superview(), nullptr);
+
+    for (int i = 0; i < 3; ++i) {
+        camera->DeliverFrame(Frame({{Format::QRCode, "never read", 0.5, 0.5, 300, 300, 0}}));
+        world.RunUntilIdle();
+    }
+    Platform::Console::SetSink({});
+    EXPECT_FALSE(camera->Streaming());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("Frame not decoded"); }),
+              0);
+}
+
+// The kit's overlay offers a torch button only for a camera that has a torch, as the camera scanner.
+TEST_F(KitPickerTest, TorchButtonOnlyForACameraWithATorch) {
+    StartKit(Texts::ScanKindText1);
+    EXPECT_FALSE(Container().ScanTorchButton->Hidden());
+    auto caps = FullCamera();
+    caps.torch = false;
+    device = std::make_shared<Platform::CaptureDevice>("no torch", caps);
+    camera->SetDevice(device);
+    StartKit(Texts::ScanKindText1);
+    EXPECT_TRUE(Container().ScanTorchButton->Hidden()) << "a torch button without a torch";
+    camera->SetDevice(std::make_shared<Platform::CaptureDevice>("torch", FullCamera()));
+    StartKit(Texts::ScanKindText1);
+    EXPECT_FALSE(Container().ScanTorchButton->Hidden());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MessageEnvelopeOfGs1ElementStrings",
                   kMessageHeader + "05" + GS + kGtin + "91VAL" + kMessageTrailer, "VAL",
                   kMessageHeader + "05" + GS + kGtin + "91VAL" + kMessageTrailer, true},
-        ParseCase{"FixedLengthElementThenKeyedOne", kGtin + "91VAL", "VAL", kGtin + "91VAL", true},
+        ParseCase{"FixedLengthElementOfOrdinaryTextIsNotCut", kGtin + "91VAL", "", kGtin + "91VAL", true},
         ParseCase{"ArticleNumberStaysWhole", "1112345610123", "1112345610123", "1112345610123", true},
         ParseCase{"WithoutMarkerReturnsStayInside", "91A" + CR + "10C", "A\r10C", "91A\r10C", true},
         ParseCase{"PatternMatchTakesWholeElement", "AB12345678", "AB12345678", "AB12345678", true},
@@ -108,6 +108,7 @@ TEST(BarcodeParserTest, SplitCodeFillsHeadAndTail) {
 // GS1 element strings: an element of predefined length (AI 00, 01, 11-17, 20, 31xx-36xx, 41x, ...) needs
 // no separator after it, so the keyed elements behind it are found too.
 TEST(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
+    constexpr auto kGs1 = BarcodeParser::CodeData::Gs1;
     struct Case {
         std::string input;
         std::string batch;   // AI 10, the first alternate
@@ -116,6 +117,9 @@ TEST(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
     const std::vector<Case> cases = {
         {kGtin + "10LOT42" + GS + "21SER", "LOT42", "SER"},
         {kGtin + "17261231" + "10LOT42", "LOT42", ""},
+        // Best before, then a batch: fourteen digits, the length of an article number.
+        {"15261231" + std::string("10") + "4711", "4711", ""},
+        {"15261231" + std::string("10") + "LOT", "LOT", ""},
         {"00" + std::string("340123450000000018") + "21SER" + GS + "10LOT", "LOT", "SER"},
         {"3103" + std::string("000750") + "11" + "250101" + "21SER", "", "SER"},
         {"414" + std::string("0123450000012") + "20" + "07" + "10LOT", "LOT", ""},
@@ -125,9 +129,89 @@ TEST(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
         {kGtin + "LOT42", "", ""},
     };
     for (const auto& c : cases) {
-        const auto result = BarcodeParser::Instance().Parse(c.input);
+        const auto result = BarcodeParser::Instance().Parse(c.input, kGs1);
         EXPECT_EQ(result.FirstAlternate, c.batch) << BarcodeParser::MakeControlCharactersVisible(c.input);
         EXPECT_EQ(result.SecondAlternate, c.serial) << BarcodeParser::MakeControlCharactersVisible(c.input);
+    }
+}
+
+// Ordinary codes (no FNC1 first) reach the page whole, however their digits begin: only GS1 data are
+// cut after elements of predefined length. The same texts read as GS1 data are cut.
+TEST(BarcodeParserTest, OnlyGs1DataAreCutAfterElementsOfPredefinedLength) {
+    const struct {
+        std::string text;
+        std::string gs1Value;  // what the cut finds when the reader says GS1
+    } cases[] = {
+        {"2025930417", "0417"},              // AI 20 (4), then 93 with "0417"
+        {"12345678912", "2"},                // AI 12 (8), then 91 with "2"
+        {"012345678905", ""},                // a UPC-A: AI 01 would need 14 digits
+        {"4006381333931", "4006381333931"},  // an EAN-13, found by the article-number pattern
+    };
+    for (const auto& c : cases) {
+        const auto plain = BarcodeParser::Instance().Parse(c.text);
+        EXPECT_EQ(plain.Text, c.text);
+        EXPECT_TRUE(plain.Unparsed) << c.text;
+        EXPECT_EQ(plain.Value, c.text.size() == 13 ? c.text : "") << c.text;
+        EXPECT_EQ(BarcodeParser::Instance().Parse(c.text, BarcodeParser::CodeData::Gs1).Value, c.gs1Value)
+            << c.text;
+    }
+}
+
+// Known answers from the GS1 General Specifications' identifiers: each identifier whose first two
+// digits give a predefined length, with its numeric data field of fixed length (00 SSCC: 18 digits;
+// 01, 02 GTINs: 14; 11-17 dates: 6; 20 variant: 2; 310n-369n measures: 6; 410-417 GLNs: 13; the
+// reserved heads 03, 04, 14, 18, 19 with the lengths the standard's figure keeps for them). Each is
+// followed directly by a batch (10): the cut falls exactly after the data field.
+TEST(BarcodeParserTest, EveryPredefinedLengthOfTheStandardIsCutExactly) {
+    const struct {
+        std::string identifier;
+        std::size_t digits;
+    } identifiers[] = {
+        {"00", 18},  {"01", 14},  {"02", 14},  {"03", 14},  {"04", 16},  {"11", 6},   {"12", 6},
+        {"13", 6},   {"14", 6},   {"15", 6},   {"16", 6},   {"17", 6},   {"18", 6},   {"19", 6},
+        {"20", 2},   {"3100", 6}, {"3105", 6}, {"3202", 6}, {"3300", 6}, {"3365", 6}, {"3401", 6},
+        {"3500", 6}, {"3570", 6}, {"3601", 6}, {"3695", 6}, {"410", 13}, {"411", 13}, {"412", 13},
+        {"413", 13}, {"414", 13}, {"415", 13}, {"416", 13}, {"417", 13},
+    };
+    for (const auto& id : identifiers) {
+        const std::string element = id.identifier + std::string(id.digits, '7');
+        const auto result = BarcodeParser::Instance().Parse(element + "10LOT", BarcodeParser::CodeData::Gs1);
+        EXPECT_EQ(result.FirstAlternate, "LOT") << id.identifier;
+        // One digit short, the batch's key is read as data: nothing is found.
+        const auto shorter = BarcodeParser::Instance().Parse(element.substr(0, element.size() - 1) + "10LOT",
+                                                             BarcodeParser::CodeData::Gs1);
+        EXPECT_EQ(shorter.FirstAlternate, "") << id.identifier;
+    }
+    // Examples written as the standard writes them, "(AI)data" joined without separators.
+    const struct {
+        std::string input;
+        std::string batch;
+        std::string serial;
+    } examples[] = {
+        // (01)95012345678903(3103)000123(10)ABC123
+        {"0195012345678903" + std::string("3103000123") + "10ABC123", "ABC123", ""},
+        // (00)106141411234567897(21)12345
+        {"00106141411234567897" + std::string("2112345"), "", "12345"},
+        // (01)09521234543213(15)210630(10)AB-123
+        {"0109521234543213" + std::string("15210630") + "10AB-123", "AB-123", ""},
+        // (17)250101(10)1234: fourteen digits in all
+        {"17250101" + std::string("101234"), "1234", ""},
+    };
+    for (const auto& e : examples) {
+        const auto result = BarcodeParser::Instance().Parse(e.input, BarcodeParser::CodeData::Gs1);
+        EXPECT_EQ(result.FirstAlternate, e.batch) << e.input;
+        EXPECT_EQ(result.SecondAlternate, e.serial) << e.input;
+    }
+}
+
+// End of transmission ends the message: nothing after it joins the last element or makes another.
+TEST(BarcodeParserTest, MessageEndsAtEndOfTransmission) {
+    for (const std::string& input :
+         {kMessageHeader + "06" + GS + "91VAL" + kMessageTrailer + "92JUNK",
+          kMessageHeader + "06" + GS + "91VAL" + EOT + "X" + GS + "92JUNK",
+          kMessageHeader + "06" + GS + "91VAL" + EOT + RS + "06" + GS + "92JUNK"}) {
+        const auto result = BarcodeParser::Instance().Parse(input);
+        EXPECT_EQ(result.Value, "VAL") << BarcodeParser::MakeControlCharactersVisible(input);
     }
 }
 
@@ -140,21 +224,32 @@ TEST(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
         ZXing::BarcodeFormat format;
         std::string written;
         std::string read;
+        bool gs1;
         std::string value;
         std::string batch;
     } cases[] = {
         {ZXing::BarcodeFormat::Code128, fnc1 + kGtin + "10LOT42" + fnc1 + "21SER",
-         kGtin + "10LOT42" + GS + "21SER", "", "LOT42"},
-        {ZXing::BarcodeFormat::DataMatrix, message, message, "VAL", "LOT"},
+         kGtin + "10LOT42" + GS + "21SER", true, "", "LOT42"},
+        {ZXing::BarcodeFormat::DataMatrix, message, message, false, "VAL", "LOT"},
+        // Ordinary codes whose digits start like element strings stay whole.
+        {ZXing::BarcodeFormat::Code128, "2025930417", "2025930417", false, "", ""},
+        {ZXing::BarcodeFormat::Code128, "12345678912", "12345678912", false, "", ""},
+        {ZXing::BarcodeFormat::Code128, kGtin + "10LOT42", kGtin + "10LOT42", false, "", ""},
+        {ZXing::BarcodeFormat::UPCA, "012345678905", "012345678905", false, "", ""},
     };
     for (const auto& c : cases) {
         const auto codes =
             Platform::CodeReader::Read(TestSupport::CodePicture(c.format, c.written, 400, 120));
         ASSERT_EQ(codes.size(), 1u) << c.read;
         EXPECT_EQ(codes[0].text, c.read);
-        const auto result = BarcodeParser::Instance().Parse(codes[0].text);
+        EXPECT_EQ(codes[0].gs1, c.gs1) << c.read;
+        const auto result =
+            BarcodeParser::Instance().Parse(codes[0].text, BarcodeParser::DataOf(codes[0].gs1));
         EXPECT_EQ(result.Value, c.value) << c.read;
         EXPECT_EQ(result.FirstAlternate, c.batch) << c.read;
+        if (!c.gs1 && c.value.empty()) {
+            EXPECT_EQ(result.Text, c.read);
+        }
     }
 }
 
@@ -217,18 +312,32 @@ TEST(BarcodeParserTest, PrefixRowWithoutKeyMatchesNothing) {
     EXPECT_EQ(result.Value, "ABC");
 }
 
-TEST(BarcodeParserTest, PatternRowWithoutAPatternMakesTheTableUnreadable) {
-    for (const char* table :
-         {R"([null])", R"([5])", R"([{}])", R"([{"p":5}])", R"([{"p":"^Q"},null])", R"([{"p":"^Q"},{}])"}) {
-        Texts::PatternTableJson = table;
+// A row without a pattern ends the search as a pattern that does not compile does: the rows before it
+// still count, it and the rows after it match nothing.
+TEST(BarcodeParserTest, PatternRowWithoutAPatternEndsTheSearchWithWhatWasFound) {
+    const struct {
+        const char* table;
+        const char* found;  // the entry's name, "" for none
+    } cases[] = {
+        {R"([null])", ""},
+        {R"([5])", ""},
+        {R"([{}])", ""},
+        {R"([{"p":5}])", ""},
+        {R"([{"p":"^Q"},null])", ""},
+        {R"([{"p":"^h","name":"first"},{}])", "first"},
+        {R"([{"p":"^h","name":"first"},null,{"p":"o$","name":"later"}])", "first"},
+        {R"([{"p":"^h","name":"first"},{"p":"o$","name":"second"},{"p":[]}])", "second"},
+    };
+    for (const auto& c : cases) {
+        Texts::PatternTableJson = c.table;
         std::vector<std::string> lines;
         Platform::Console::SetSink([&](const std::string& line) { lines.push_back(line); });
-        EXPECT_FALSE(BarcodeParser::Instance().FindPatternEntry("hello")) << table;
+        const auto entry = BarcodeParser::Instance().FindPatternEntry("hello");
         const auto result = BarcodeParser::Instance().Parse("hello");
         Platform::Console::SetSink({});
-        EXPECT_EQ(result.Value, "") << table;
-        EXPECT_TRUE(result.Unparsed) << table;
-        EXPECT_EQ(lines.size(), 2u) << table;
+        EXPECT_EQ(entry ? entry->Name : "", c.found) << c.table;
+        EXPECT_EQ(result.Value, *c.found != 0 ? "hello" : "") << c.table;
+        EXPECT_EQ(lines.size(), 2u) << c.table;
     }
 }
 

@@ -117,7 +117,8 @@ TEST(CameraReadingTest, EachPathReadsWhatEitherReaderReadsAloneAndNeverMisreads)
         zbar.misreads += Wrong(zbarCodes, scene.expected);
 
         Platform::ConfirmingCodeReader cameraPath({}, 0);
-        Platform::ConfirmingCodeReader kitPath(kKitFormats, 1);
+        // The kit reads every code of a frame and chooses among them afterwards.
+        Platform::ConfirmingCodeReader kitPath(kKitFormats, 0);
         bool cameraRead = false;
         bool kitRead = false;
         RunPath(cameraPath, first, second, scene.expected, camera, cameraRead);
@@ -140,6 +141,113 @@ TEST(CameraReadingTest, EachPathReadsWhatEitherReaderReadsAloneAndNeverMisreads)
     RecordProperty("kit_reads", kit.reads);
     RecordProperty("zxing_reads", zxing.reads);
     RecordProperty("zbar_reads", zbar.reads);
+}
+
+// zxing-cpp reads one linear code a pass, the upper of two labels; zbar reads both. The lower code is
+// then a single reader's read, as on a camera frame with two labels.
+Platform::VideoFrame UnderAnother(ZXing::BarcodeFormat format, const std::string& text,
+                                  const Label& upper = {ZXing::BarcodeFormat::Code128, "ABCDEFGHIJ", 0.5, 0.3,
+                                                        600, 180, 0}) {
+    const int width =
+        format == ZXing::BarcodeFormat::EAN8 || format == ZXing::BarcodeFormat::UPCE ? 400 : 600;
+    return CameraFrame({upper, Label{format, text, 0.5, 0.75, width, 180, 0}}, {1280, 720, 0, 0, 1});
+}
+
+const Platform::ReadCode* Find(const std::vector<Platform::ReadCode>& codes, const std::string& text) {
+    const auto found = std::find_if(codes.begin(), codes.end(),
+                                    [&](const Platform::ReadCode& code) { return code.text == text; });
+    return found == codes.end() ? nullptr : &*found;
+}
+
+// ITF, EAN-8 and UPC-E pass only when both readers read them: zbar alone, however often (the frame and
+// its smoothed copy, frame after frame), never vouches for them.
+TEST(CameraReadingTest, ShortCodesReadByOneReaderNeverPass) {
+    const struct {
+        ZXing::BarcodeFormat format;
+        std::string text;
+    } codes[] = {
+        {ZXing::BarcodeFormat::EAN8, "96385074"},
+        {ZXing::BarcodeFormat::UPCE, "01234565"},
+        {ZXing::BarcodeFormat::ITF, "12345678901231"},
+    };
+    for (const auto& c : codes) {
+        const auto frame = UnderAnother(c.format, c.text);
+        ASSERT_FALSE(Has(Platform::CodeReader::ReadZxing(frame, {}, 0), c.text)) << c.text;
+        ASSERT_TRUE(Has(Platform::CodeReader::ReadZbar(frame, {}, 0), c.text)) << c.text;
+        const auto read = Platform::CodeReader::Read(frame);
+        ASSERT_NE(Find(read, c.text), nullptr) << c.text;
+        EXPECT_FALSE(Find(read, c.text)->confirmed) << c.text;
+        ASSERT_NE(Find(read, "ABCDEFGHIJ"), nullptr);
+        EXPECT_TRUE(Find(read, "ABCDEFGHIJ")->confirmed);
+
+        for (const auto& [formats, maxCodes] :
+             {std::pair{std::vector<std::string>{}, 0}, std::pair{kKitFormats, 0}}) {
+            Platform::ConfirmingCodeReader reader(formats, maxCodes);
+            for (std::size_t i = 0; i <= Platform::ConfirmingCodeReader::kRecentFrames + 1; ++i) {
+                const auto passed = reader.Read(frame);
+                EXPECT_FALSE(Has(passed, c.text)) << c.text << " passed on frame " << i + 1;
+                EXPECT_TRUE(Has(passed, "ABCDEFGHIJ")) << c.text;
+            }
+        }
+    }
+}
+
+// A doubtful code passes when one of the last three frames read showed the same text in the same
+// symbology; a Code 39 of the same text is another code.
+TEST(CameraReadingTest, ARepeatCountsInTheSameSymbologyWithinTheLastThreeFrames) {
+    const Label ean13{ZXing::BarcodeFormat::EAN13, "4006381333931", 0.5, 0.3, 500, 180, 0};
+    const auto code128 = UnderAnother(ZXing::BarcodeFormat::Code128, "ABC-123", ean13);
+    const auto code39 = UnderAnother(ZXing::BarcodeFormat::Code39, "ABC-123", ean13);
+    const auto blank = CameraFrame({}, {1280, 720, 0, 0, 1});
+    for (const auto* frame : {&code128, &code39}) {
+        const auto read = Platform::CodeReader::Read(*frame);
+        ASSERT_NE(Find(read, "ABC-123"), nullptr);
+        ASSERT_FALSE(Find(read, "ABC-123")->confirmed) << "a single reader's read is needed here";
+    }
+    const auto passes = [](Platform::ConfirmingCodeReader& reader, const Platform::VideoFrame& frame) {
+        return Has(reader.Read(frame), "ABC-123");
+    };
+
+    Platform::ConfirmingCodeReader reader({}, 0);
+    EXPECT_FALSE(passes(reader, code128));
+    EXPECT_FALSE(passes(reader, code39)) << "a Code 128's text confirmed a Code 39";
+    EXPECT_TRUE(passes(reader, code128));
+
+    // Seen three frames back it passes; four frames back it is forgotten.
+    for (const int between : {0, 1, 2, 3, 4}) {
+        Platform::ConfirmingCodeReader fresh({}, 0);
+        EXPECT_FALSE(passes(fresh, code128));
+        for (int i = 0; i < between; ++i) {
+            EXPECT_FALSE(passes(fresh, blank));
+        }
+        EXPECT_EQ(passes(fresh, code128), between < 3) << between << " frames between";
+    }
+}
+
+// Each reader says when a code is GS1 data (FNC1 first); an ordinary Code 128 of digits is not.
+TEST(CameraReadingTest, EachReaderSaysWhenACodeIsGs1Data) {
+    const struct {
+        std::string written;
+        std::string read;
+        bool gs1;
+    } cases[] = {
+        {"\u00f1"
+         "010401234567890110LOT42",
+         "010401234567890110LOT42", true},
+        {"2025930417", "2025930417", false},
+    };
+    for (const auto& c : cases) {
+        const auto frame = CameraFrame(
+            {Label{ZXing::BarcodeFormat::Code128, c.written, 0.5, 0.5, 900, 200, 0}}, {1280, 720, 0, 0, 1});
+        for (const auto& [reader, codes] :
+             {std::pair{"zxing-cpp", Platform::CodeReader::ReadZxing(frame, {}, 0)},
+              std::pair{"zbar", Platform::CodeReader::ReadZbar(frame, {}, 0)},
+              std::pair{"both", Platform::CodeReader::Read(frame)}}) {
+            const auto* code = Find(codes, c.read);
+            ASSERT_NE(code, nullptr) << reader << " " << c.read;
+            EXPECT_EQ(code->gs1, c.gs1) << reader << " " << c.read;
+        }
+    }
 }
 
 // A doubtful code passes once a recent frame showed it too; interleaved 2 of 5 needs both readers.

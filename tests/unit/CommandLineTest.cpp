@@ -80,6 +80,7 @@ TEST(CommandLineTest, UsageNamesEveryCommandOptionAndTheEnvironment) {
           "TESSRIN_RECORD_SYSTEM_LINKS", "TESSRIN_DECRYPTION_PASSWORD", "4096"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
+    EXPECT_NE(usage.find("TESSRIN_CODEREADER_MODULE"), std::string::npos);
 }
 
 // A payload is refused with what is wrong with it, never parsed beyond the size of a notification.

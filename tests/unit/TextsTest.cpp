@@ -53,7 +53,7 @@ TEST(TextsTest, OverridesThatCannotWorkAreRefusedNamingTheText) {
         {"BaseUrlEnvironment0", "http:portal.example", "BaseUrlEnvironment0 is not an http or https address"},
         {"QueryPairPattern", "([a-z]", "QueryPairPattern holds a pattern that does not compile"},
         {"TenCharCodePattern", "*x", "TenCharCodePattern holds a pattern that does not compile"},
-        {"PatternTableJson", R"([{"pattern":"(","name":"x"}])", "PatternTableJson holds a pattern"},
+        {"PatternTableJson", R"([{"pattern":"(","name":"x"}])", "PatternTableJson row 1 holds a pattern"},
         {"PatternTableJson", "{}", "PatternTableJson is not a JSON array"},
         {"PrefixTableJson", "[{", "PrefixTableJson is not JSON"},
         {"AlertCancelTitle", std::string(Texts::kMaxTextLength + 1, 'x'),
@@ -73,6 +73,43 @@ TEST(TextsTest, OverridesThatCannotWorkAreRefusedNamingTheText) {
                            {"QueryPairPattern", "[?&]([^=]+)=(.*)"},
                            {"AlertOkTitle", std::string(Texts::kMaxTextLength, 'x')}});
     EXPECT_EQ(Texts::BaseUrlEnvironment0, "https://portal.example:8443/");
+}
+
+// The barcode tables are checked by the parser's own reading of them: refused is exactly what the
+// parser could not use (a pattern row without a pattern text, a pattern that does not compile, a prefix
+// key that is neither a text nor null), naming the row; rows the parser reads are accepted.
+TEST(TextsTest, BarcodeTablesAreRefusedExactlyWhereTheParserCannotReadThem) {
+    const struct {
+        const char* name;
+        const char* table;
+        const char* said;  // "" when accepted
+    } cases[] = {
+        {"PatternTableJson", R"([{"p":"^A"},{}])", "PatternTableJson row 2 is not an object whose first"},
+        {"PatternTableJson", R"([null])", "PatternTableJson row 1 is not an object"},
+        {"PatternTableJson", R"(["^A"])", "PatternTableJson row 1 is not an object"},
+        {"PatternTableJson", R"([{"p":5}])", "PatternTableJson row 1 is not an object"},
+        {"PatternTableJson", R"([{"p":"^A"},{"p":"^B"},{"p":"[b-a]"}])", "PatternTableJson row 3 holds"},
+        {"PatternTableJson", R"([{"p":"^A","name":"a"},{"p":"B$"}])", ""},
+        {"PatternTableJson", "[]", ""},
+        {"PrefixTableJson", R"([{"prefix":91}])", "PrefixTableJson cannot be read: prefix-table row 1"},
+        {"PrefixTableJson", R"([{"prefix":"91"},{"prefix":["10"]}])", "prefix-table row 2"},
+        {"PrefixTableJson", R"({"prefix":"91"})", "PrefixTableJson is not a JSON array"},
+        // A row without a key matches nothing; the parser reads it.
+        {"PrefixTableJson", R"([{"prefix":"91"},{},null,{"prefix":null},5])", ""},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        try {
+            Texts::ApplyOverrides({{c.name, c.table}});
+        } catch (const Platform::Error& error) {
+            refusal = error.what();
+        }
+        if (*c.said == 0) {
+            EXPECT_EQ(refusal, "") << c.table;
+            continue;
+        }
+        EXPECT_NE(refusal.find(c.said), std::string::npos) << c.table << ": " << refusal;
+    }
 }
 
 class TextsFileTest : public ::testing::Test {
@@ -104,6 +141,7 @@ TEST_F(TextsFileTest, RefusalsNameTheFileAndWhatIsWrong) {
         {R"({"BaseUrlEnvironment0": )", "not valid JSON: "},
         {R"({"BaseUrlEnvironment0": ""})", "configured text BaseUrlEnvironment0 is empty"},
         {R"({"NoSuchText": "x"})", "unknown configured text: NoSuchText"},
+        {R"({"PatternTableJson": "[{\"p\":\"^A\"},{}]"})", "configured text PatternTableJson row 2 is not"},
         {"[]", "must be a JSON object"},
         {std::string(300, '[') + std::string(300, ']'), "nested deeper than"},
         {R"({"AlertOkTitle": ")" + std::string(Texts::kMaxFileLength, 'x') + "\"}", "larger than"},

@@ -3,7 +3,7 @@
 #include "platform/media/codereader/ZxingZbarReader.h"
 
 extern "C" __attribute__((visibility("default"))) const Platform::CodeReaderFunctions*
-tessrin_code_reader_functions_v1() {
+tessrin_code_reader_functions_v2() {
     static const Platform::CodeReaderFunctions functions{
         .SupportedFormats = &Platform::ZxingZbarReader::SupportedFormats,
         .Read = &Platform::ZxingZbarReader::Read,

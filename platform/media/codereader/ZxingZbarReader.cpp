@@ -2,10 +2,14 @@
 
 #define ZX_USE_UTF8 1
 #include <ZXing/BarcodeFormat.h>
+#include <ZXing/Content.h>
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace Platform {
 namespace {
@@ -51,6 +55,15 @@ bool Usable(const VideoFrame& frame) {
                static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
 }
 
+// FNC1 in first position, as the symbology identifier's modifier says it (ISO/IEC 15424), or DataBar,
+// which only carries GS1 data.
+bool DeclaresGs1(const ZXing::Result& result) {
+    static const std::array<std::string_view, 4> kGs1Identifiers = {"]C1", "]d2", "]Q3", "]e0"};
+    const auto identifier = result.symbologyIdentifier();
+    return result.contentType() == ZXing::ContentType::GS1 ||
+           std::find(kGs1Identifiers.begin(), kGs1Identifiers.end(), identifier) != kGs1Identifiers.end();
+}
+
 // zxing-cpp takes an EAN-13 or UPC-A only from two lines that agree, each whole with its guards, its
 // digits' parity pattern and its check digit: a read that stands alone.
 bool SelfChecked(ZXing::BarcodeFormat format) {
@@ -74,6 +87,7 @@ std::vector<ReadCode> ZxingPass(const ZXing::ImageView& image, ZXing::BarcodeFor
         const auto format = ZXing::ToString(result.format());
         ReadCode code{result.text(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), format,
                       ZxingZbarReader::CorrectsErrors(format) || SelfChecked(result.format())};
+        code.gs1 = DeclaresGs1(result);
         const auto& corners = result.position();
         code.left = code.right = corners[0].x;
         code.top = code.bottom = corners[0].y;
@@ -96,21 +110,33 @@ bool HasBox(const ReadCode& code) {
     return code.right > code.left || code.bottom > code.top;
 }
 
-// A code both readers saw counts once, confirmed, where either saw it.
-void Merge(std::vector<ReadCode>& codes, std::vector<ReadCode> more) {
-    for (auto& code : more) {
+// A code while one frame is read, with the readers that saw it.
+struct Sighting {
+    ReadCode code;
+    bool byZxing = false;
+    bool byZbar = false;
+
+    bool Confirmed() const { return code.confirmed || (byZxing && byZbar); }
+};
+
+// zbar's codes join zxing-cpp's: a code both saw counts once, where either saw it. Only the other
+// reader confirms a code; zbar reading it again (a second label, the smoothed frame) does not.
+void AddZbarCodes(std::vector<Sighting>& seen, std::vector<ReadCode> zbarCodes) {
+    for (auto& code : zbarCodes) {
         const auto known =
-            std::find_if(codes.begin(), codes.end(), [&](const ReadCode& c) { return SameCode(c, code); });
-        if (known == codes.end()) {
-            codes.push_back(std::move(code));
+            std::find_if(seen.begin(), seen.end(), [&](const Sighting& s) { return SameCode(s.code, code); });
+        if (known == seen.end()) {
+            seen.push_back({std::move(code), false, true});
             continue;
         }
-        known->confirmed = true;
+        known->byZbar = true;
+        known->code.gs1 = known->code.gs1 || code.gs1;
         if (HasBox(code)) {
-            known->left = std::min(known->left, code.left);
-            known->top = std::min(known->top, code.top);
-            known->right = std::max(known->right, code.right);
-            known->bottom = std::max(known->bottom, code.bottom);
+            auto& box = known->code;
+            box.left = std::min(box.left, code.left);
+            box.top = std::min(box.top, code.top);
+            box.right = std::max(box.right, code.right);
+            box.bottom = std::max(box.bottom, code.bottom);
         }
     }
 }
@@ -167,8 +193,10 @@ VideoFrame Smoothed(const VideoFrame& frame) {
     return smooth;
 }
 
-bool AnyDoubtful(const std::vector<ReadCode>& codes) {
-    return std::any_of(codes.begin(), codes.end(), [](const ReadCode& code) { return !code.confirmed; });
+// A code zxing-cpp read that zbar has not confirmed yet.
+bool ZxingAlone(const std::vector<Sighting>& seen) {
+    return std::any_of(seen.begin(), seen.end(),
+                       [](const Sighting& s) { return s.byZxing && !s.Confirmed(); });
 }
 
 }  // namespace
@@ -202,19 +230,28 @@ std::vector<ReadCode> ZxingZbarReader::ReadZxing(const VideoFrame& frame,
     // linear code again after reading it on two lines. Asked for one symbol it stops at that point, so
     // linear codes are read one per frame; zbar reads several, and matrix codes never take that path.
     auto codes = ZxingPass(image, wanted & ZXing::BarcodeFormat::LinearCodes, 1);
-    Merge(codes, ZxingPass(image, wanted & ZXing::BarcodeFormat::MatrixCodes,
-                           limit - static_cast<int>(codes.size())));
+    auto matrix =
+        ZxingPass(image, wanted & ZXing::BarcodeFormat::MatrixCodes, limit - static_cast<int>(codes.size()));
+    codes.insert(codes.end(), std::make_move_iterator(matrix.begin()), std::make_move_iterator(matrix.end()));
     return codes;
 }
 
 std::vector<ReadCode> ZxingZbarReader::Read(const VideoFrame& frame, const std::vector<std::string>& formats,
                                             int maxCodes) {
-    auto codes = ReadZxing(frame, formats, maxCodes);
+    std::vector<Sighting> seen;
+    for (auto& code : ReadZxing(frame, formats, maxCodes)) {
+        seen.push_back({std::move(code), true, false});
+    }
     // zbar's codes are all kept until merged, so a limit cannot drop the one both readers agree on.
-    Merge(codes, ReadZbar(frame, formats, 0));
+    AddZbarCodes(seen, ReadZbar(frame, formats, 0));
     // A code zxing-cpp read alone gets a second look from zbar without the noise, only then.
-    if (AnyDoubtful(codes)) {
-        Merge(codes, ReadZbar(Smoothed(frame), formats, 0));
+    if (ZxingAlone(seen)) {
+        AddZbarCodes(seen, ReadZbar(Smoothed(frame), formats, 0));
+    }
+    std::vector<ReadCode> codes;
+    for (auto& s : seen) {
+        s.code.confirmed = s.Confirmed();
+        codes.push_back(std::move(s.code));
     }
     DropPieces(codes);
     // Confirmed codes first, so a limit drops the doubtful ones.

@@ -132,6 +132,7 @@ std::vector<ReadCode> ZxingZbarReader::ReadZbar(const VideoFrame& frame,
         const std::string data(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol));
         ReadCode code{TextOf(format, data), std::vector<std::uint8_t>(data.begin(), data.end()), format,
                       corrects};
+        code.gs1 = (zbar::zbar_symbol_get_modifiers(symbol) & (1U << zbar::ZBAR_MOD_GS1)) != 0;
         Locate(symbol, code);
         // Read along one row or one column only: a pattern in the noise or along a bar, not a code.
         if (!corrects && (code.right == code.left || code.bottom == code.top)) {
