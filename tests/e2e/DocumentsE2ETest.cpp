@@ -2,9 +2,13 @@
 // the local portal: a PDF shows its text, and each browser mode opens, shows its page and closes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,10 +22,12 @@
 #include "services/ConnectivityMonitor.h"
 #include "shell/AppDelegate.h"
 #include "tests/e2e/DesktopFixture.h"
+#include "tests/e2e/LoopbackServer.h"
 #include "tests/e2e/WindowPicture.h"
 #include "tools/local-portal/LocalPortal.h"
 #include "tools/local-portal/PortalDocuments.h"
 #include "web/ChildBrowser.h"
+#include "web/DownloadHelper.h"
 #include "web/MediaCredentialViewer.h"
 
 namespace {
@@ -166,6 +172,64 @@ TEST_F(DocumentsE2ETest, EachSecondaryBrowserModeShowsItsPageAndClosesBackToTheP
         RunUntil([&] { return navigation->PresentedViewController() == nullptr; }, 5);
         EXPECT_EQ(navigation->PresentedViewController(), nullptr);
     }
+}
+
+// The app going (its window closed) while a document still comes in: the backend's end cancels the
+// transfer instead of waiting for it, and its temporary file goes with it.
+class DocumentTransferE2ETest : public E2E::DesktopFixture {};
+
+TEST_F(DocumentTransferE2ETest, TheBackendGoingDuringATransferEndsItAndLeavesNoTemporaryFile) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> servedWhole{false};
+    E2E::LoopbackServer server;
+    // The first part, then nothing for far longer than an end may take, then the rest.
+    server.Routes().Get("/portal/files/slow.pdf", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            2 * 65536, "application/pdf", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock lock(mutex);
+                    released.wait_for(lock, E2E::Patience::Of(60), [&] { return release; });
+                }
+                const std::string part(65536, 'd');
+                const bool written = sink.write(part.data(), part.size());
+                servedWhole = written && offset > 0;
+                return written;
+            });
+    });
+    server.Start();
+    const std::filesystem::path folder = root / "documents";
+    std::filesystem::create_directories(folder);
+    const auto temporaryFiles = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with(".download-")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    };
+
+    const auto transfer =
+        DownloadHelper::DownloadAsync(server.Url("/portal/files/slow.pdf"), "slow.pdf",
+                                      std::make_shared<DownloadProgressReceiver>(), folder.string(), "");
+    ASSERT_TRUE(RunUntil([&] {
+        const auto files = temporaryFiles();
+        return files.size() == 1 && std::filesystem::file_size(files[0]) > 0;
+    })) << "the transfer did not start";
+
+    backend.reset();
+    const bool whole = servedWhole;
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+
+    EXPECT_FALSE(whole) << "the end waited for the transfer";
+    EXPECT_TRUE(temporaryFiles().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "slow.pdf"));
 }
 
 }  // namespace
