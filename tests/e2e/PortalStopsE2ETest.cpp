@@ -9,6 +9,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "resources/Texts.h"
 #include "tests/e2e/AppRunFixture.h"
@@ -19,21 +21,28 @@ namespace {
 using E2E::Child;
 using E2E::Patience;
 
-// Holds every request for a path until the test lets it go: a portal that accepts the connection and
-// then says nothing.
-class SilentPortalPath {
+// A portal that serves its first page, then stops answering at the first request for anything else: it
+// accepts every connection and says nothing until the test lets it go.
+class StoppingPortal {
 public:
-    void Serve(httplib::Server& server, const std::string& path) {
-        server.Get(path, [this](const httplib::Request&, httplib::Response& response) {
+    explicit StoppingPortal(std::string firstPage) : firstPage_(std::move(firstPage)) {}
+
+    void Serve(httplib::Server& server) {
+        server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             std::unique_lock lock(mutex_);
-            asked_ = true;
+            if (request.path == "/" && !stopped_) {
+                response.set_content(firstPage_, "text/html");
+                return;
+            }
+            stopped_ = true;
+            silentPaths_.push_back(request.path);
             changed_.wait(lock, [this] { return released_; });
             response.set_content("too late", "text/plain");
         });
     }
-    bool Asked() {
+    std::vector<std::string> SilentPaths() {
         const std::lock_guard lock(mutex_);
-        return asked_;
+        return silentPaths_;
     }
     void Release() {
         {
@@ -44,29 +53,27 @@ public:
     }
 
 private:
+    const std::string firstPage_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool asked_ = false;
+    bool stopped_ = false;
     bool released_ = false;
+    std::vector<std::string> silentPaths_;
 };
 
 class PortalStopsE2ETest : public E2E::AppRunFixture {};
 
 TEST_F(PortalStopsE2ETest, ALinkToAPortalThatStoppedAnsweringEndsOnTheOfflinePage) {
-    E2E::LoopbackServer server;
-    SilentPortalPath silent;
-    silent.Serve(server.Routes(), "/portal/orders/silent");
-    // The first page is the portal's; once it is well settled, it follows a link the portal no longer
-    // answers.
+    // Once well settled, the first page follows a link, which the portal no longer answers.
     const std::string page =
         "<!DOCTYPE html><html><head><title>portal</title><script>window.onload = () => setTimeout(() => "
         "document.getElementById('next').click(), " +
         std::to_string(Patience::Seconds(3) * 1000) +
-        ");</script></head><body><h1>portal</h1><a id=\"next\" href=\"/portal/orders/silent\">orders</a>"
+        ");</script></head><body><h1>portal</h1><a id=\"next\" href=\"/portal/orders\">orders</a>"
         "</body></html>";
-    server.Routes().Get("/", [page](const httplib::Request&, httplib::Response& response) {
-        response.set_content(page, "text/html");
-    });
+    StoppingPortal portal(page);
+    E2E::LoopbackServer server;
+    portal.Serve(server.Routes());
     server.Start();
     {
         std::ofstream texts(TextsFile());
@@ -81,10 +88,11 @@ TEST_F(PortalStopsE2ETest, ALinkToAPortalThatStoppedAnsweringEndsOnTheOfflinePag
               AppEnvironment(), (root / "app-output.txt").string());
     ASSERT_TRUE(app.Started());
     const int exitCode = app.Wait(timerSeconds + Patience::Of(70));
-    const bool asked = silent.Asked();
-    silent.Release();
+    const auto silentPaths = portal.SilentPaths();
+    portal.Release();
 
-    EXPECT_TRUE(asked) << "the link was not followed";
+    ASSERT_FALSE(silentPaths.empty());
+    EXPECT_EQ(silentPaths.front(), "/portal/orders") << "the link was not followed first";
     EXPECT_EQ(exitCode, 0) << "the offline page did not come";
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "no offline page";
 }
