@@ -1,6 +1,7 @@
 // The document viewer and the secondary browser on the desktop backend, in the one window, against
 // the local portal: a PDF shows its text, and each browser mode opens, shows its page and closes.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
@@ -219,6 +220,17 @@ TEST_F(DocumentTransferE2ETest, TheBackendGoingDuringATransferEndsItAndLeavesNoT
         return files.size() == 1 && std::filesystem::file_size(files[0]) > 0;
     })) << "the transfer did not start";
 
+    // The user closes the window: the application terminates and its loop ends, then the backend goes,
+    // as when the program returns.
+    GList* windows = gtk_window_list_toplevels();
+    ASSERT_NE(windows, nullptr);
+    for (GList* window = windows; window != nullptr; window = window->next) {
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(window->data, "delete-event", event, &handled);
+        gdk_event_free(event);
+    }
+    g_list_free(windows);
     backend.reset();
     const bool whole = servedWhole;
     {
