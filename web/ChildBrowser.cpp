@@ -177,6 +177,7 @@ void ChildBrowser::OnReachabilityChanged(const void* /*sender*/) {
 }
 
 void ChildBrowser::Close() {
+    closing_.request_stop();
     const auto button = CloseButton;
     DismissViewController(true, [button] {
         if (button) {

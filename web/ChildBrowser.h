@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "platform/core/Task.h"
@@ -136,8 +137,11 @@ public:
     // Still on screen: presented and not yet closed. A flow that outlives its browser checks this
     // before it shows anything there.
     bool IsShown();
+    // Stopped when the browser is closed: a document transfer it started ends and announces nothing.
+    std::stop_token ClosingToken() const { return closing_.get_token(); }
 
 private:
+    std::stop_source closing_;
     // Held by its presenter; the browser only points back at it.
     std::weak_ptr<Platform::ViewController> wrapper_;
 };

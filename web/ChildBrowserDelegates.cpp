@@ -298,8 +298,9 @@ Platform::Task<void> ChildBrowser::NavigationDelegate::DownloadDocumentAsync(std
     };
     std::function<void()> show = [this, url, fileName] { ShowDocument(url, fileName, true); };
     // Named, not temporaries of the co_await expression (GCC 12 destroys those twice).
-    const auto flow = DocumentDownloadFlow::RunAsync(url, fileName, DocumentFolder, owner->MainWebView,
-                                                     std::move(keepCookieText), std::move(show));
+    const auto flow =
+        DocumentDownloadFlow::RunAsync(url, fileName, DocumentFolder, owner->MainWebView,
+                                       std::move(keepCookieText), std::move(show), owner->ClosingToken());
     co_await flow;
 }
 
@@ -307,7 +308,7 @@ void ChildBrowser::NavigationDelegate::ShowDocument(const std::string& url, cons
                                                     bool isFile) {
     try {
         SetIndicatorVisible(false, false);
-        // Closed during the transfer: the document stays in the folder and nothing is shown.
+        // Dismissed some other way than its close button during the transfer: nothing is shown.
         if (!Owner.IsShown()) {
             return;
         }

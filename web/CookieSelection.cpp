@@ -16,8 +16,18 @@ bool IsIpAddress(const std::string& host) {
     return host.find(':') != std::string::npos || host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-bool DomainMatches(const std::string& cookieDomain, const std::string& host) {
-    std::string domain = ToLowerAscii(cookieDomain);
+// An IPv6 address without the brackets a URL puts around it: the engine keeps "::1" as the domain of
+// a cookie that a URL names "[::1]".
+std::string WithoutBrackets(const std::string& host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
+bool DomainMatches(const std::string& cookieDomain, const std::string& urlHost) {
+    std::string domain = WithoutBrackets(ToLowerAscii(cookieDomain));
+    const std::string host = WithoutBrackets(urlHost);
     if (domain.empty()) {
         return false;
     }

@@ -1,7 +1,6 @@
 #include "web/DocumentDownloadFlow.h"
 
 #include <exception>
-#include <filesystem>
 #include <utility>
 
 #include "platform/core/Error.h"
@@ -86,7 +85,8 @@ void DocumentDownloadFlow::ShowFailureAlert() {
 Platform::Task<void> DocumentDownloadFlow::RunAsync(std::string url, std::string fileName, std::string folder,
                                                     std::shared_ptr<Platform::WebView> mainWebView,
                                                     std::function<void(const std::string&)> keepCookieText,
-                                                    std::function<void()> showDocument) {
+                                                    std::function<void()> showDocument,
+                                                    std::stop_token stop) {
     try {
         HudSession hud;
         auto receiver = MakeHudReceiver();
@@ -99,6 +99,9 @@ Platform::Task<void> DocumentDownloadFlow::RunAsync(std::string url, std::string
         }
         const auto fetching = store->GetAllCookies();
         const auto cookies = co_await fetching;
+        if (stop.stop_requested()) {
+            co_return;
+        }
         const std::string cookieText = CookieSelection::HeaderText(cookies, url);
         keepCookieText(cookieText);
         // Later hops of a redirect carry the cookies of their own URL, not these.
@@ -106,13 +109,17 @@ Platform::Task<void> DocumentDownloadFlow::RunAsync(std::string url, std::string
             return CookieSelection::HeaderText(cookies, hopUrl);
         };
         // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
-        const auto transfer =
-            DownloadHelper::DownloadAsync(url, fileName, receiver, folder, cookieText, std::move(cookiesFor));
-        co_await transfer;
+        const auto transfer = DownloadHelper::TransferAsync(url, fileName, receiver, folder, cookieText,
+                                                            std::move(cookiesFor), stop);
+        const DownloadHelper::Outcome outcome = co_await transfer;
+        if (outcome.Cancelled || stop.stop_requested()) {
+            co_return;
+        }
         const std::string path = DownloadHelper::PathInFolder(folder, fileName);
         AnalyticsManager::Instance().LogEvent(Texts::DownloadPathEventName,
                                               Texts::DownloadPathEventPrefix + path);
-        if (std::filesystem::exists(path)) {
+        // This transfer's own result: a file of that name may be one it refused to replace.
+        if (outcome.Stored) {
             hud.Finish(Texts::DownloadDoneLogPrefix + fileName);
             showDocument();
             AnalyticsManager::Instance().LogEvent(Texts::DocumentEventName, Texts::DocumentShownText);

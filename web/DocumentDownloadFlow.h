@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "platform/core/Task.h"
@@ -29,13 +30,15 @@ public:
 
     // Downloads url into folder/fileName with the cookies of mainWebView's store that belong to url
     // (handed to keepCookieText first; a redirect's later hops get those of their own URL), then calls
-    // showDocument when the file is there or shows the failure alert. Failures are reported to
+    // showDocument when this transfer stored the document, or shows the failure alert when it did not
+    // (a refused name, an error status, a stall), whatever files the folder holds. A stop requested on
+    // the token cancels the transfer and the flow ends without a word. Failures are reported to
     // analytics and end the flow. The HUD goes however the flow ends; only a stored document gets the
     // done status.
     static Platform::Task<void> RunAsync(std::string url, std::string fileName, std::string folder,
                                          std::shared_ptr<Platform::WebView> mainWebView,
                                          std::function<void(const std::string&)> keepCookieText,
-                                         std::function<void()> showDocument);
+                                         std::function<void()> showDocument, std::stop_token stop = {});
 
     static void ShowFailureAlert();
 };

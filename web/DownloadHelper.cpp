@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +36,9 @@ std::chrono::seconds DownloadHelper::StallLimit{60};
 
 namespace {
 
-constexpr const char* kTemporaryPrefix = ".download-";
+constexpr std::string_view kTemporaryPrefix = ".download-";
+// mkstemp's six letters and digits.
+constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr std::size_t kMaxExtensionBytes = 16;
 
 // Temporary files of transfers still running; the folder clean-up leaves them alone.
@@ -109,7 +113,9 @@ void MoveIntoPlace(const std::string& from, const std::string& target) {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& folder) {
-        std::string pattern = (fs::path(folder) / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
+        std::string pattern =
+            (fs::path(folder) / (std::string(kTemporaryPrefix) + std::string(kTemporarySuffixLength, 'X')))
+                .string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         fd_ = ::mkstemp(name.data());
@@ -125,7 +131,7 @@ public:
             ::close(fd_);
         }
         if (!committed_) {
-            ::unlink(path_.c_str());
+            Discard();
         }
         const std::lock_guard lock(ActiveMutex());
         ActivePaths().erase(path_);
@@ -150,6 +156,12 @@ public:
         }
     }
     bool Failed() const { return failed_; }
+    // Any thread, once the transfer has ended without a body to keep.
+    void Discard() {
+        if (!discarded_.exchange(true)) {
+            ::unlink(path_.c_str());
+        }
+    }
     std::int64_t Received() const { return received_; }
 
     // Main thread, after the transfer: the file at target holds the whole body.
@@ -172,7 +184,18 @@ private:
     std::atomic<std::int64_t> received_ = 0;
     std::string writeError_;
     bool committed_ = false;
+    std::atomic<bool> discarded_ = false;
 };
+
+// A temporary file of this app's transfers, by its name.
+bool IsTemporaryName(const std::string& name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporarySuffixLength ||
+        !name.starts_with(kTemporaryPrefix)) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
 
 std::string MessageOf(const std::exception_ptr& error) {
     try {
@@ -323,10 +346,20 @@ Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std:
                                                            std::shared_ptr<DownloadProgressReceiver> progress,
                                                            std::string folder, std::string cookie,
                                                            CookiesForUrl cookiesFor) {
+    // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
+    const auto transfer = TransferAsync(std::move(url), std::move(fileName), std::move(progress),
+                                        std::move(folder), std::move(cookie), std::move(cookiesFor));
+    const Outcome outcome = co_await transfer;
+    co_return outcome.ByteCount;
+}
+
+Platform::Task<DownloadHelper::Outcome> DownloadHelper::TransferAsync(
+    std::string url, std::string fileName, std::shared_ptr<DownloadProgressReceiver> progress,
+    std::string folder, std::string cookie, CookiesForUrl cookiesFor, std::stop_token stop) {
     if (!progress) {
         throw Platform::Error("Value cannot be null. (Parameter 'progress')", "ArgumentNullException");
     }
-    auto transfer = std::make_shared<Transfer>(Transfer{url, fileName, folder, progress, 0});
+    auto transfer = std::make_shared<Transfer>(Transfer{url, fileName, folder, progress, 0, false});
     Folder = folder;
     Progress = progress;
     SourceUrl = url;
@@ -348,17 +381,29 @@ Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std:
         request.CookiesForRedirect = std::move(cookiesFor);
         request.BodySink = [body](std::string_view chunk) { body->Write(chunk); };
         auto last = std::make_shared<ProgressChangedArgs>(ProgressChangedArgs{-1, -1});
-        request.Progress = [transfer, body, last](std::int64_t received, std::int64_t expected) {
+        request.Progress = [transfer, body, last, stop](std::int64_t received, std::int64_t expected) {
             // The client polls; a report goes out when a count has moved.
             if (received != last->BytesReceived || expected != last->TotalBytesToReceive) {
                 *last = {received, expected};
                 Platform::MainLoop::Current().Post(
                     [transfer, args = *last] { OnDownloadProgressChanged(*transfer, args); });
             }
-            return !body->Failed();
+            return !body->Failed() && !stop.stop_requested();
         };
         // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
-        const auto sending = client.SendAsync(std::move(request));
+        const auto sending = Platform::RunOnWorkerAsync([client, request = std::move(request), body] {
+            try {
+                Platform::HttpResponse response = client.Send(request);
+                if (!response.IsSuccess()) {
+                    body->Discard();
+                }
+                return response;
+            } catch (...) {
+                // Removed here: when the process is ending, nothing after this await runs.
+                body->Discard();
+                throw;
+            }
+        });
         const auto response = co_await sending;
         if (!response.IsSuccess() && !body->Failed()) {
             throw Platform::Error(
@@ -371,6 +416,10 @@ Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std:
             fetchError = std::current_exception();
         }
     }
+    // Stopped on purpose: nothing failed, so nothing is reported.
+    if (fetchError && ErrorOf(fetchError).TypeName() == "OperationCanceledException") {
+        co_return Outcome{0, false, true};
+    }
     const std::string target = fetchError ? std::string() : PathInFolder(folder, fileName);
     OnDataCompleted(
         *transfer, fetchError, [&body] { return body->Received(); },
@@ -378,7 +427,7 @@ Platform::Task<std::int32_t> DownloadHelper::DownloadAsync(std::string url, std:
     if (fetchError) {
         LogFetchFailure(*transfer, fetchError);
     }
-    co_return transfer->ByteCount;
+    co_return Outcome{transfer->ByteCount, transfer->Stored, false};
 }
 
 void DownloadHelper::OnDataCompleted(Transfer& transfer, const std::exception_ptr& fetchError,
@@ -392,6 +441,7 @@ void DownloadHelper::OnDataCompleted(Transfer& transfer, const std::exception_pt
         // Counted before the file is stored, so a failed write still reports the body's length.
         transfer.ByteCount = DownloadProgress::Narrow(length());
         store();
+        transfer.Stored = true;
         auto& analytics = AnalyticsManager::Instance();
         analytics.LogEvent(Texts::DownloadEventName, Texts::DownloadFileNamePrefix + transfer.FileName);
         analytics.LogEvent(Texts::DownloadEventName, Texts::DownloadPathPrefix + path);
@@ -434,7 +484,14 @@ void DownloadHelper::ClearFolder(const std::string& folder) {
         const std::lock_guard lock(ActiveMutex());
         active = ActivePaths();
     }
-    for (const auto& name : DownloadedNames(folder)) {
+    std::set<std::string> names = DownloadedNames(folder);
+    // Those of an app that ended during a transfer: nothing else removes them.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (const std::string name = entry.path().filename().string(); IsTemporaryName(name)) {
+            names.insert(name);
+        }
+    }
+    for (const auto& name : names) {
         const fs::path file = fs::path(folder) / name;
         if (active.contains(file.string()) || (fs::is_directory(file) && !fs::is_symlink(file))) {
             continue;

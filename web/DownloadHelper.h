@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,17 @@ public:
         std::string Folder;
         std::shared_ptr<DownloadProgressReceiver> Progress;
         std::int32_t ByteCount = 0;
+        bool Stored = false;
+    };
+
+    // How a transfer ended, as its caller decides what to tell the user.
+    struct Outcome {
+        // What DownloadAsync gives: the body's length, 0 when the fetch failed.
+        std::int32_t ByteCount = 0;
+        // The whole body is in the folder under the file name.
+        bool Stored = false;
+        // Stopped by the caller's token or because the process is ending.
+        bool Cancelled = false;
     };
 
     static std::string Folder;
@@ -57,11 +69,18 @@ public:
                                                       std::shared_ptr<DownloadProgressReceiver> progress,
                                                       std::string folder, std::string cookie,
                                                       CookiesForUrl cookiesFor = {});
+    // DownloadAsync with its whole outcome. A stop requested on the token cancels the transfer; its
+    // temporary file goes as soon as the transfer has ended without a stored body.
+    static Platform::Task<Outcome> TransferAsync(std::string url, std::string fileName,
+                                                 std::shared_ptr<DownloadProgressReceiver> progress,
+                                                 std::string folder, std::string cookie,
+                                                 CookiesForUrl cookiesFor = {}, std::stop_token stop = {});
     static void OnDownloadProgressChanged(const Transfer& sender, const ProgressChangedArgs& args);
 
-    // Deletes the documents this app downloaded into the folder. Every other file (the app's own
-    // files, anything put there by someone else), subfolders and the temporary file of a transfer still
-    // running stay. A missing folder throws.
+    // Deletes the documents this app downloaded into the folder (plain names only, whatever the list
+    // says) and the temporary files its transfers left behind (an app that was killed). Every other
+    // file (the app's own files, anything put there by someone else), subfolders and the temporary
+    // file of a transfer still running stay. A missing folder throws.
     static void ClearFolder(const std::string& folder);
     // The names of the documents downloaded into the folder since its last clean-up.
     static std::set<std::string> DownloadedNames(const std::string& folder);

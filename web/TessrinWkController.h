@@ -74,6 +74,11 @@ public:
                                                Platform::DecisionHandler decision);
         Platform::Task<void> DidStartProvisionalNavigationAsync(Platform::WebView& webView);
         Platform::Task<void> DidFinishNavigationAsync();
+
+    private:
+        // Pages finished so far: a load that finished while its start was still being handled gets no
+        // load timer, which nothing would stop.
+        std::uint64_t finishedLoads_ = 0;
     };
 
     // The page's script panels and new-window requests.
@@ -173,6 +178,9 @@ public:
     void OnLoadFailed();
     void StartLoadTimer();
     void StopLoadTimer();
+    // After a failed load: a load stopped on purpose once the portal is ready is no sign that the
+    // portal does not answer, so its timer stops.
+    void StopLoadTimerIfCancelled(const Platform::Error& error);
     static void SetIndicatorVisible(bool show, bool force);
     void OnPageFinished();
     Platform::Task<void> ApplyUserAgentAsync();

@@ -121,6 +121,7 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidStartProvisiona
     Platform::WebView& webView) {
     // The navigation that starts is the one decided last.
     const long navigationType = LastNavigationType;
+    const std::uint64_t finishedBefore = finishedLoads_;
     try {
         const auto typeName =
             Platform::NavigationTypeName(static_cast<Platform::NavigationType>(navigationType));
@@ -145,10 +146,12 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidStartProvisiona
         if (navigationType == kBackForward) {
             co_return;
         }
-        if (!LoadTimerStarted) {
+        // Each load is watched, unless it has finished already; the flag only records that the first
+        // one was.
+        if (finishedLoads_ == finishedBefore) {
             Owner.StartLoadTimer();
-            LoadTimerStarted = true;
         }
+        LoadTimerStarted = true;
         // A load that already failed or finished while the handler waited gets no indicator: nothing
         // would hide it again.
         if (!Owner.OverlayRevealed && webView.IsLoading()) {
@@ -169,6 +172,7 @@ void TessrinWkController::NavigationDelegate::DidCommitNavigation(Platform::WebV
 }
 
 void TessrinWkController::NavigationDelegate::DidFinishNavigation(Platform::WebView& /*webView*/) {
+    ++finishedLoads_;
     Platform::Spawn(DidFinishNavigationAsync());
 }
 
@@ -184,6 +188,7 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidFinishNavigatio
 void TessrinWkController::NavigationDelegate::DidFailProvisionalNavigation(Platform::WebView& webView,
                                                                            const Platform::Error& error) {
     Owner.ReportFirstPageFailure(webView, error);
+    Owner.StopLoadTimerIfCancelled(error);
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
     Owner.SettleFirstPage();
@@ -192,6 +197,7 @@ void TessrinWkController::NavigationDelegate::DidFailProvisionalNavigation(Platf
 void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebView& webView,
                                                                 const Platform::Error& error) {
     Owner.ReportFirstPageFailure(webView, error);
+    Owner.StopLoadTimerIfCancelled(error);
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
     Owner.SettleFirstPage();

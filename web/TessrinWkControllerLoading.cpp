@@ -265,7 +265,9 @@ void TessrinWkController::OnLoadFailed() {
 
 void TessrinWkController::StartLoadTimer() {
     auto ticks = std::make_shared<int>(0);
-    if (PortalReady || LoadTimer) {
+    // Every portal load gets it, not only the first: a portal that stops answering later in the session
+    // gets the same slow-load status and offline page as one that never answered.
+    if (LoadTimer) {
         return;
     }
     LoadTimer = Platform::MainLoop::Current().StartRepeating(kLoadTimerInterval,
@@ -276,6 +278,10 @@ void TessrinWkController::TickLoadTimer(int& ticks) {
     if (StatusLabel) {
         StatusLabel->SetText(SlowLoadText);
         StatusLabel->SetHidden(false);
+        // Over a portal page the launch overlay is gone: the status shows over the page instead.
+        if (LaunchOverlay && LaunchOverlay->Hidden() && AppDelegate::Window) {
+            AppDelegate::Window->AddSubview(StatusLabel);
+        }
     }
     if (ticks == 1) {
         StopLoadTimer();
@@ -296,12 +302,22 @@ void TessrinWkController::StopLoadTimer() {
         if (StatusLabel) {
             StatusLabel->SetHidden(true);
             StatusLabel->SetText(Texts::BlankText);
+            if (LaunchOverlay && StatusLabel->Superview() != LaunchOverlay.get()) {
+                LaunchOverlay->AddSubview(StatusLabel);
+            }
         }
     }
     // A picker still on screen belongs to a running scan; only one left behind is disposed.
     if (BarcodePicker && BarcodePicker->PresentingViewController() == nullptr) {
         BarcodePicker->Dispose();
         BarcodePicker.reset();
+    }
+}
+
+void TessrinWkController::StopLoadTimerIfCancelled(const Platform::Error& error) {
+    // Before that, the timer is what takes a launch that went nowhere to the offline page.
+    if (PortalReady && error.TypeName() == "OperationCanceledException") {
+        StopLoadTimer();
     }
 }
 

@@ -188,8 +188,16 @@ std::string TextForm(JSCValue* value) {
     return Owned(jsc_value_to_string(value));
 }
 
+// A load stopped on purpose (a stop, a newer load, a response handed elsewhere), not one that failed.
+bool IsCancellation(const GError* error) {
+    return error != nullptr &&
+           (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            error->domain == WEBKIT_POLICY_ERROR);
+}
+
 Error ToError(const GError* error, const std::string& url) {
-    Error result(error != nullptr ? error->message : "load failed", "WebKitError");
+    Error result(error != nullptr ? error->message : "load failed",
+                 IsCancellation(error) ? "OperationCanceledException" : "WebKitError");
     if (error != nullptr) {
         result.AddData("domain", g_quark_to_string(error->domain));
         result.AddData("code", std::to_string(error->code));

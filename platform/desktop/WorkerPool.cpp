@@ -2,6 +2,7 @@
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
+#include "platform/core/WorkerStop.h"
 
 namespace Platform::Desktop {
 
@@ -32,6 +33,8 @@ void WorkerPool::Run(std::function<void()> work) {
 }
 
 void WorkerPool::Serve(const std::stop_token& stop) {
+    // Running work sees the stop too (a transfer then ends instead of holding up the exit).
+    WorkerStop::Attach(stop);
     for (;;) {
         std::function<void()> work;
         {

@@ -10,7 +10,7 @@
 namespace Platform::Desktop {
 
 // A small fixed pool of worker threads. Work still queued when the pool is destroyed is dropped;
-// work already running finishes first.
+// work already running finishes first, told by WorkerStop that the pool is stopping.
 class WorkerPool {
 public:
     explicit WorkerPool(unsigned threads);
@@ -19,7 +19,8 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Run(std::function<void()> work);
-    // Waits for the work that is running and drops the rest; work given later is dropped too.
+    // Tells the running work to stop (WorkerStop::Requested), waits for it and drops the rest; work
+    // given later is dropped too.
     void Stop();
 
 private:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/core/WorkerStop.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/TlsLibrary.h"
@@ -275,9 +276,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
+// A transfer also ends when its worker's pool is stopping: the process is going.
+bool Stopped(const std::atomic<bool>& cancelled) {
+    return cancelled.load() || WorkerStop::Requested();
+}
+
 int OnProgress(void* userData, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(userData);
-    if (transfer.cancelled.load()) {
+    if (Stopped(transfer.cancelled)) {
         return 1;
     }
     if (transfer.request.Progress && !transfer.request.Progress(received, expected)) {
@@ -507,7 +513,7 @@ HttpResponse HttpClient::State::PerformOnce(const HttpRequest& request, bool fol
     curl.EasySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl.EasySetopt(handle, CURLOPT_NOPROGRESS, 0L);
 
-    if (cancelled.load()) {
+    if (Stopped(cancelled)) {
         throw Failure("the request was cancelled", "OperationCanceledException");
     }
     const CURLcode code = curl.EasyPerform(handle);

@@ -126,7 +126,8 @@ public:
                                                 const std::string& body) const;
     Event<const UploadCompletedArgs&>& UploadCompleted() const;
 
-    // Cancels the running and every later transfer of this client.
+    // Cancels the running and every later transfer of this client. A transfer on a worker whose pool
+    // is stopping (WorkerStop) is cancelled the same way.
     void CancelAsync() const;
 
 private:

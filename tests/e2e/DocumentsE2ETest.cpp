@@ -1,10 +1,15 @@
 // The document viewer and the secondary browser on the desktop backend, in the one window, against
 // the local portal: a PDF shows its text, and each browser mode opens, shows its page and closes.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,10 +23,12 @@
 #include "services/ConnectivityMonitor.h"
 #include "shell/AppDelegate.h"
 #include "tests/e2e/DesktopFixture.h"
+#include "tests/e2e/LoopbackServer.h"
 #include "tests/e2e/WindowPicture.h"
 #include "tools/local-portal/LocalPortal.h"
 #include "tools/local-portal/PortalDocuments.h"
 #include "web/ChildBrowser.h"
+#include "web/DownloadHelper.h"
 #include "web/MediaCredentialViewer.h"
 
 namespace {
@@ -166,6 +173,75 @@ TEST_F(DocumentsE2ETest, EachSecondaryBrowserModeShowsItsPageAndClosesBackToTheP
         RunUntil([&] { return navigation->PresentedViewController() == nullptr; }, 5);
         EXPECT_EQ(navigation->PresentedViewController(), nullptr);
     }
+}
+
+// The app going (its window closed) while a document still comes in: the backend's end cancels the
+// transfer instead of waiting for it, and its temporary file goes with it.
+class DocumentTransferE2ETest : public E2E::DesktopFixture {};
+
+TEST_F(DocumentTransferE2ETest, TheBackendGoingDuringATransferEndsItAndLeavesNoTemporaryFile) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> servedWhole{false};
+    E2E::LoopbackServer server;
+    // The first part, then nothing for far longer than an end may take, then the rest.
+    server.Routes().Get("/portal/files/slow.pdf", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            2 * 65536, "application/pdf", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock lock(mutex);
+                    released.wait_for(lock, E2E::Patience::Of(60), [&] { return release; });
+                }
+                const std::string part(65536, 'd');
+                const bool written = sink.write(part.data(), part.size());
+                servedWhole = written && offset > 0;
+                return written;
+            });
+    });
+    server.Start();
+    const std::filesystem::path folder = root / "documents";
+    std::filesystem::create_directories(folder);
+    const auto temporaryFiles = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with(".download-")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    };
+
+    const auto transfer =
+        DownloadHelper::DownloadAsync(server.Url("/portal/files/slow.pdf"), "slow.pdf",
+                                      std::make_shared<DownloadProgressReceiver>(), folder.string(), "");
+    ASSERT_TRUE(RunUntil([&] {
+        const auto files = temporaryFiles();
+        return files.size() == 1 && std::filesystem::file_size(files[0]) > 0;
+    })) << "the transfer did not start";
+
+    // The user closes the window: the application terminates and its loop ends, then the backend goes,
+    // as when the program returns.
+    GList* windows = gtk_window_list_toplevels();
+    ASSERT_NE(windows, nullptr);
+    for (GList* window = windows; window != nullptr; window = window->next) {
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(window->data, "delete-event", event, &handled);
+        gdk_event_free(event);
+    }
+    g_list_free(windows);
+    backend.reset();
+    const bool whole = servedWhole;
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+
+    EXPECT_FALSE(whole) << "the end waited for the transfer";
+    EXPECT_TRUE(temporaryFiles().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "slow.pdf"));
 }
 
 }  // namespace

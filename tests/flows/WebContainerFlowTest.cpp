@@ -341,13 +341,66 @@ TEST_F(WebContainerFlowTest, LoadTimerStoppedBeforeItsFirstTickStaysSilent) {
     EXPECT_EQ(container.BarcodePicker, nullptr);
 }
 
-TEST_F(WebContainerFlowTest, LoadTimerIsNotStartedOnceThePortalIsReady) {
+// The portal stops answering later in the session: a link's load gets the same watchdog as the first
+// page, with the status shown over the portal page, then the offline page.
+TEST_F(WebContainerFlowTest, ALoadThatHangsOnceThePortalIsReadyGetsTheStatusTextThenTheOfflinePage) {
     Launch();
     auto& container = Container();
-    container.StopLoadTimer();
-    container.PortalReady = true;
-    container.StartLoadTimer();
+    ASSERT_TRUE(container.PortalReady);
+    ASSERT_TRUE(TessrinWkController::LaunchOverlay->Hidden());
+    ASSERT_EQ(container.LoadTimer, nullptr);
+    const std::string hanging = Texts::BaseUrlEnvironment0 + "/portal/orders/hanging";
+    world.Web().Page(hanging).Ends(PageOutcome::HoldProvisional);
+    world.Web().ClickLink(WebView(), hanging);
+    world.RunUntilIdle();
+    const auto& status = container.StatusLabel;
+
+    world.AdvanceBy(59s);
+    EXPECT_TRUE(status->Hidden());
+    world.AdvanceBy(1s);
+    EXPECT_EQ(status->Text(), container.SlowLoadText);
+    // On screen: neither the label nor anything it lies in is hidden.
+    for (const Platform::View* view = status.get(); view != nullptr; view = view->Superview()) {
+        EXPECT_FALSE(view->Hidden()) << "the status text is not on screen";
+    }
+    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
+
+    world.AdvanceBy(60s);
+    EXPECT_TRUE(IsOfflinePage(Loads().back().url));
+    world.RunUntilIdle();
+    EXPECT_TRUE(status->Hidden());
+    EXPECT_EQ(status->Superview(), TessrinWkController::LaunchOverlay.get());
+}
+
+// Pages that finish, fail at once or are stopped on purpose later in the session: the timer of the
+// first stops with the page, the second still meets the offline page, the third meets nothing.
+TEST_F(WebContainerFlowTest, OnceThePortalIsReadyOnlyLoadsThatDoNotFinishMeetTheOfflinePage) {
+    Launch();
+    auto& container = Container();
+    const std::string page = Texts::BaseUrlEnvironment0 + "/portal/orders/list";
+    world.Web().ClickLink(WebView(), page);
+    world.RunUntilIdle();
     EXPECT_EQ(container.LoadTimer, nullptr);
+    world.AdvanceBy(300s);
+    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
+
+    const std::string stopped = Texts::BaseUrlEnvironment0 + "/portal/orders/stopped";
+    world.Web().Page(stopped).Ends(PageOutcome::HoldProvisional);
+    world.Web().ClickLink(WebView(), stopped);
+    world.RunUntilIdle();
+    ASSERT_NE(container.LoadTimer, nullptr);
+    WebView().GetNavigationDelegate()->DidFailProvisionalNavigation(
+        WebView(), Platform::Error("the load was stopped", "OperationCanceledException"));
+    EXPECT_EQ(container.LoadTimer, nullptr);
+    world.AdvanceBy(300s);
+    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
+
+    const std::string refused = Texts::BaseUrlEnvironment0 + "/portal/orders/refused";
+    world.Web().Page(refused).Ends(PageOutcome::FailProvisional, "Connection refused");
+    world.Web().ClickLink(WebView(), refused);
+    world.RunUntilIdle();
+    world.AdvanceBy(120s);
+    EXPECT_TRUE(IsOfflinePage(Loads().back().url));
 }
 
 TEST_F(WebContainerFlowTest, LastPageIsKeptForMarkedPagesAndClearedOtherwiseUnlessRestored) {

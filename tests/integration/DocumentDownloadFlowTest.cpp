@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tests/integration/TestCertificates.h"
 #include "web/ChildBrowser.h"
 #include "web/DocumentDownloadFlow.h"
+#include "web/DownloadHelper.h"
 #include "web/MediaCredentialViewer.h"
 #include "web/TessrinWkController.h"
 
@@ -181,6 +183,43 @@ TEST_F(DocumentDownloadFlowTest, AFailedTransferShowsTheAlertAndNoViewer) {
     EXPECT_FALSE(fs::exists(TessrinWkController::DocumentFolder + "/missing.pdf"));
 }
 
+// Success is this transfer's own: a file of the same name that the user put in the folder is no sign
+// that the download worked, whether the server refused, the transfer stalled or the name was taken.
+TEST_F(DocumentDownloadFlowTest, ATransferThatStoredNothingIsAFailureWhateverTheFolderHolds) {
+    DownloadHelper::StallLimit = std::chrono::seconds(1);
+    const struct {
+        const char* what;
+        std::string name;
+        std::function<void(const std::string& path)> serve;
+    } cases[] = {
+        {"the name is taken by the user's file", "taken.pdf",
+         [&](const std::string& path) { server.Reply(path, 200, "new document"); }},
+        {"the server answers 404", "missing.pdf",
+         [&](const std::string& path) { server.Reply(path, 404, "gone"); }},
+        {"the transfer stalls", "stalled.pdf",
+         [&](const std::string& path) { server.Hold(path, "first part", "never sent"); }},
+    };
+    fs::create_directories(TessrinWkController::DocumentFolder);
+    std::size_t alerts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path usersFile = fs::path(TessrinWkController::DocumentFolder) / c.name;
+        std::ofstream(usersFile) << "the user's own file";
+        const std::string path = "/portal/files/" + c.name;
+        c.serve(path);
+        Request(server.Url(path));
+        RunUntil([&] { return world.Alerts().Shown().size() > alerts; });
+
+        ASSERT_EQ(world.Alerts().Shown().size(), ++alerts);
+        EXPECT_EQ(world.Alerts().Shown().back()->Title(), Texts::DownloadFailedTitle);
+        EXPECT_EQ(server.RequestsTo(path).size(), 1u);
+        EXPECT_FALSE(Has(HudHistory(), "status " + Texts::DownloadDoneLogPrefix + c.name));
+        EXPECT_EQ(Read(usersFile), "the user's own file");
+    }
+    EXPECT_TRUE(Viewers().empty());
+    EXPECT_FALSE(HasEvent(Texts::DocumentEventName, Texts::DocumentShownText));
+}
+
 TEST_F(DocumentDownloadFlowTest, AnotherHostGetsNoneOfThePortalCookies) {
     LoopbackServer other;
     other.Reply("/doc.pdf", 200, "x");
@@ -290,9 +329,9 @@ TEST_F(DocumentDownloadFlowTest, TheSecondaryBrowserShowsItsDownloadedDocument) 
     EXPECT_TRUE(Errors().empty());
 }
 
-// Closed while its transfer runs: the browser's navigation controller is gone, and the flow ends
-// without showing anything, reporting anything or leaving its HUD.
-TEST_F(DocumentDownloadFlowTest, ClosingTheSecondaryBrowserDuringItsTransferEndsTheFlowQuietly) {
+// Closed while its transfer runs: the browser's navigation controller is gone, the transfer is
+// cancelled, and the flow ends without storing, showing, announcing or reporting anything.
+TEST_F(DocumentDownloadFlowTest, ClosingTheSecondaryBrowserDuringItsTransferCancelsItQuietly) {
     server.Reply("/portal/documents/view/2", 200, "late document");
     const auto browser = OpenDocumentBrowser();
     world.HoldWorkers(true);  // the transfer waits on the worker queue
@@ -305,14 +344,21 @@ TEST_F(DocumentDownloadFlowTest, ClosingTheSecondaryBrowserDuringItsTransferEnds
     EXPECT_EQ(Container().PresentedViewController(), nullptr);
     EXPECT_EQ(browser->GetNavigationController(), nullptr);
     world.HoldWorkers(false);
-    RunUntil(
-        [&] { return !server.RequestsTo("/portal/documents/view/2").empty() && !world.PendingWorkers(); });
+    for (int i = 0; i < 200 && world.PendingWorkers() > 0; ++i) {
+        world.RunUntilIdle();
+    }
+    world.RunUntilIdle();
     world.AdvanceBy(1000ms);
 
     EXPECT_FALSE(Platform::ProgressHud::Shared().Visible());
+    EXPECT_FALSE(Has(HudHistory(), "status " + Texts::DownloadDoneLogPrefix + "document.pdf"));
+    EXPECT_FALSE(HasEvent(Texts::DocumentEventName, Texts::DocumentShownText));
     EXPECT_TRUE(Errors().empty());
     EXPECT_TRUE(world.Alerts().Shown().empty());
     EXPECT_TRUE(Viewers().empty());
+    for (const auto& entry : fs::directory_iterator(ChildBrowser::DocumentFolder)) {
+        ADD_FAILURE() << "left in the folder: " << entry.path().filename();
+    }
 }
 
 // Closed while the page says which kind of document it is: nothing is fetched.

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "platform/core/WorkerStop.h"
 #include "platform/sim/SimWorld.h"
 #include "services/ApiService.h"
 #include "tests/integration/LoopbackServer.h"
@@ -109,6 +116,38 @@ TEST(HttpClientTest, UploadCompletionReportsReplyFailureAndCancellation) {
     EXPECT_TRUE(outcomes[2].Cancelled);
     EXPECT_EQ(ok.Result().Result, "reply text");
     EXPECT_EQ(server.RequestsTo("/ok").size(), 1u);
+}
+
+// A transfer on a worker whose pool is stopping ends as cancelled, however long the server would hold
+// it: the process is going.
+TEST(HttpClientTest, ATransferOnAStoppingWorkerEndsAsCancelled) {
+    LoopbackServer server;
+    server.Hold("/held", "first part", "rest");
+    std::stop_source pool;
+    std::atomic<bool> ended{false};
+    std::string failure = "still running";
+    std::jthread worker([&] {
+        Platform::WorkerStop::Attach(pool.get_token());
+        try {
+            HttpClient().Send(HttpRequest{.Url = server.Url("/held")});
+            failure = "no failure";
+        } catch (const Error& error) {
+            failure = error.TypeName();
+        }
+        ended = true;
+    });
+    while (server.RequestsTo("/held").empty()) {
+        std::this_thread::yield();
+    }
+    pool.request_stop();
+    // Bounded: a transfer that does not see the stop ends when the server lets it go.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    server.Release();
+    worker.join();
+    EXPECT_EQ(failure, "OperationCanceledException");
 }
 
 // A token endpoint that answers 307 to a plain-http address must not get its secret body resent there.
@@ -287,6 +326,43 @@ TEST_F(HttpClientRedirectTest, BrowserNeverGoesFromHttpsToHttpNorCarriesABodyOrP
     secure.Redirect("/hop10", 302, storage.Url("/hop11"));
     EXPECT_EQ(FailureType([&] { client.GetString(secure.Url("/hop0")); }), "WebException");
     EXPECT_TRUE(storage.RequestsTo("/hop11").empty());
+}
+
+// The https-to-http rule is about the hop being left, not the first URL: a chain that starts on plain
+// http, goes to https elsewhere and then back to http stops at the downgrade.
+TEST_F(HttpClientRedirectTest, BrowserRefusesADowngradeFromAnyHttpsHopOfTheChain) {
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::Browser);
+    LoopbackServer storage(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    plain.Redirect("/start", 302, storage.Url("/hop"));
+    storage.Redirect("/hop", 302, plain.Url("/target"));
+
+    EXPECT_EQ(FailureType([&] { client.GetString(plain.Url("/start")); }), "WebException");
+    EXPECT_EQ(storage.RequestsTo("/hop").size(), 1u);
+    EXPECT_TRUE(plain.RequestsTo("/target").empty());
+}
+
+// Each hop's Cookie header is that hop's own: the cookies one origin got never go on to the next.
+TEST_F(HttpClientRedirectTest, BrowserNeverCarriesOneHopsCookiesToTheNextOrigin) {
+    LoopbackServer storage(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    LoopbackServer mirror(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    secure.Redirect("/portal/doc.pdf", 302, storage.Url("/storage/doc.pdf"));
+    storage.Redirect("/storage/doc.pdf", 302, mirror.Url("/mirror/doc.pdf"));
+    mirror.Reply("/mirror/doc.pdf", 200, "mirrored document");
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::Browser);
+    HttpRequest request;
+    request.Url = secure.Url("/portal/doc.pdf");
+    request.Headers = {{"Cookie", "portal=1"}};
+    request.CookiesForRedirect = [&](const std::string& url) {
+        return url == storage.Url("/storage/doc.pdf") ? std::string("store=2") : std::string();
+    };
+
+    EXPECT_EQ(client.Send(request).Body, "mirrored document");
+    ASSERT_EQ(storage.RequestsTo("/storage/doc.pdf").size(), 1u);
+    EXPECT_EQ(storage.RequestsTo("/storage/doc.pdf")[0].Header("Cookie"), "store=2");
+    ASSERT_EQ(mirror.RequestsTo("/mirror/doc.pdf").size(), 1u);
+    EXPECT_EQ(mirror.RequestsTo("/mirror/doc.pdf")[0].Header("Cookie"), "<none>");
 }
 
 TEST_F(HttpClientRedirectTest, SameOriginGivesUpOnARedirectLoop) {

@@ -37,6 +37,12 @@ TEST(CookieSelectionTest, DomainPathSecureAndExpiry) {
         {"host as a suffix of another", Make("example"), "https://portal.example/x", false},
         {"address: exact only", Make("127.0.0.1"), "http://127.0.0.1:18080/portal/doc.pdf", true},
         {"address: never a suffix", Make(".0.0.1"), "http://127.0.0.1/x", false},
+        // The engine keeps an IPv6 host without the brackets its URL has.
+        {"IPv6 address as the engine keeps it", Make("::1"), "http://[::1]:18080/portal/doc.pdf", true},
+        {"IPv6 address with brackets", Make("[::1]"), "http://[::1]/doc.pdf", true},
+        {"IPv6 address in upper case", Make("FE80::1"), "http://[fe80::1]/doc.pdf", true},
+        {"other IPv6 address", Make("::1"), "http://[::2]/doc.pdf", false},
+        {"IPv6 address never a suffix", Make(".::1"), "http://[0::1]/doc.pdf", false},
         {"path prefix on a boundary", Make("p.example", "/portal"), "https://p.example/portal/doc.pdf", true},
         {"path equal", Make("p.example", "/portal"), "https://p.example/portal", true},
         {"path prefix not on a boundary", Make("p.example", "/portal"), "https://p.example/portalx/doc",

@@ -133,6 +133,56 @@ TEST(DownloadHelperTest, ClearFolderLeavesEveryFileItDidNotDownload) {
     EXPECT_EQ(DownloadHelper::Folder, folder.Path().string());
 }
 
+// The folder's list is read back from disk: a line that is not a plain name never reaches a file
+// outside the folder, nor one inside it under another name.
+TEST(DownloadHelperTest, ClearFolderRemovesOnlyPlainListedNamesInsideTheFolder) {
+    const TemporaryFolder base;
+    const fs::path folder = base.Path() / "documents";
+    fs::create_directories(folder / "sub");
+    Write(base.Path() / "outside.txt", "kept");
+    Write(folder / "sub" / "inner.pdf", "kept");
+    Write(folder / "x", "kept");
+    Write(folder / "listed.pdf", "downloaded");
+    Write(folder / DownloadHelper::kManifestName, "../outside.txt\n" +
+                                                      (base.Path() / "outside.txt").string() +
+                                                      "\nsub/inner.pdf\n./x\nsub/../x\n"
+                                                      "..\nlisted.pdf\n");
+
+    DownloadHelper::ClearFolder(folder.string());
+
+    EXPECT_EQ(Read(base.Path() / "outside.txt"), "kept");
+    EXPECT_EQ(Read(folder / "sub" / "inner.pdf"), "kept");
+    EXPECT_EQ(Read(folder / "x"), "kept");
+    EXPECT_FALSE(fs::exists(folder / "listed.pdf"));
+    EXPECT_FALSE(fs::exists(folder / DownloadHelper::kManifestName));
+}
+
+// A transfer's temporary file outlives an app that was killed during it; only names of exactly that
+// shape go.
+TEST(DownloadHelperTest, ClearFolderRemovesTemporaryFilesLeftByAnEndedApp) {
+    const TemporaryFolder folder;
+    const std::string left[] = {".download-a1B2c3", ".download-XXXXXX"};
+    const std::string kept[] = {".download-a1B2c", ".download-a1B2c3d", ".download-a1B2-3", "download-a1B2c3",
+                                ".downloaded-a1B2c"};
+    for (const auto& name : left) {
+        Write(folder.Path() / name, "part of a body");
+    }
+    for (const auto& name : kept) {
+        Write(folder.Path() / name, "kept");
+    }
+    fs::create_directories(folder.Path() / ".download-dir123");
+
+    DownloadHelper::ClearFolder(folder.Path().string());
+
+    for (const auto& name : left) {
+        EXPECT_FALSE(fs::exists(folder.Path() / name)) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_EQ(Read(folder.Path() / name), "kept") << name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder.Path() / ".download-dir123"));
+}
+
 TEST(DownloadHelperTest, ClearFolderOnAMissingFolderThrows) {
     EXPECT_ANY_THROW(DownloadHelper::ClearFolder("/nonexistent/download/folder"));
 }

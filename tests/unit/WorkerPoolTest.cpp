@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/WorkerStop.h"
 #include "platform/desktop/WorkerPool.h"
 
 namespace {
 
+using Platform::WorkerStop;
 using Platform::Desktop::WorkerPool;
 
 // Counts finished work and lets the test wait for a number of them.
@@ -96,6 +98,33 @@ TEST(WorkerPoolTest, DestroyingThePoolWaitsForRunningWorkAndDropsQueuedWork) {
         });
     }
     EXPECT_EQ(finished.load(), 1);
+}
+
+// Work that is running when its pool stops is told so, and can end at once instead of holding up the
+// exit; no other thread is ever told.
+TEST(WorkerPoolTest, RunningWorkIsToldThatItsPoolStops) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> toldBeforeStop{true};
+    std::atomic<bool> told{false};
+    {
+        WorkerPool pool(1);
+        pool.Run([&] {
+            toldBeforeStop = WorkerStop::Requested();
+            started = true;
+            // Bounded, so that a pool that never tells does not hang the test.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!WorkerStop::Requested() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            told = WorkerStop::Requested();
+        });
+        while (!started) {
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_FALSE(toldBeforeStop.load());
+    EXPECT_TRUE(told.load());
+    EXPECT_FALSE(WorkerStop::Requested());
 }
 
 }  // namespace
