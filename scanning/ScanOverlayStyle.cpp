@@ -1,5 +1,7 @@
 #include "scanning/ScanOverlayStyle.h"
 
+#include <algorithm>
+
 #include "notifications/PushRegistrationManager.h"
 #include "platform/core/Error.h"
 #include "platform/ui/Window.h"
@@ -34,8 +36,12 @@ double ScanOverlayStyle::ScaleHeight(double value) {
 
 double ScanOverlayStyle::ScaleFont(double value, long orientation) {
     const auto window = WindowFrame();
-    const bool portrait = orientation == 1 || orientation == 2;
-    return value / kDesignWidth * (portrait ? window.width : window.height);
+    if (orientation == 1 || orientation == 2) {
+        // The width's scale, as on a phone, where it equals the height's; a window wider than a phone's
+        // shape takes the height's, which sizes the boxes the text is drawn in.
+        return value * std::min(window.width / kDesignWidth, window.height / kDesignHeight);
+    }
+    return value / kDesignWidth * window.height;
 }
 
 bool ScanOverlayStyle::IsLandscape(long orientation) {
