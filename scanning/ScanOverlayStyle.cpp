@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kDesignWidth = 375;
 constexpr double kDesignHeight = 667;
+// The design's boxes are over twice as tall as the fonts drawn in them (40 for 15, 90 for 14).
+constexpr double kMostFontPerHeightScale = 2;
 
 }  // namespace
 
@@ -37,9 +39,10 @@ double ScanOverlayStyle::ScaleHeight(double value) {
 double ScanOverlayStyle::ScaleFont(double value, long orientation) {
     const auto window = WindowFrame();
     if (orientation == 1 || orientation == 2) {
-        // The width's scale, as on a phone, where it equals the height's; a window wider than a phone's
-        // shape takes the height's, which sizes the boxes the text is drawn in.
-        return value * std::min(window.width / kDesignWidth, window.height / kDesignHeight);
+        // The width's scale; but on a window far wider than a phone's or a tablet's shape that would
+        // outgrow the boxes, which follow the height: at most twice the height's scale still fits them.
+        return value *
+               std::min(window.width / kDesignWidth, kMostFontPerHeightScale * window.height / kDesignHeight);
     }
     return value / kDesignWidth * window.height;
 }

@@ -51,12 +51,12 @@ protected:
         const auto close = ExpectedClose();
         return {GetParam().width - (close.width + Sw(15)), close.y, close.width, close.height};
     }
-    // Portrait: the width's scale, or the height's where a window wider than a phone's shape makes that
-    // the smaller, so the text fits the height-scaled boxes.
+    // Portrait: the width's scale, at most twice the height's, so the text fits the height-scaled boxes on
+    // a window far wider than a phone's shape.
     double ExpectedFont(double v) const {
         const double w = GetParam().width;
         const double h = GetParam().height;
-        return Portrait() ? v * std::min(w / 375, h / 667) : v / 375 * h;
+        return Portrait() ? v * std::min(w / 375, 2 * h / 667) : v / 375 * h;
     }
 
     Platform::Sim::SimWorld world;
@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScanOverlayTest,
                                            OverlayCase{"DesignUnknown", 375, 667, 0},
                                            OverlayCase{"LargePortrait", 414, 896, 1},
                                            OverlayCase{"TabletLandscape", 1024, 768, 3},
+                                           OverlayCase{"TabletPortrait", 768, 1024, 1},
                                            OverlayCase{"SmallDesktopWindow", 360, 640, 1},
                                            OverlayCase{"WideDesktopWindow", 1920, 1080, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
