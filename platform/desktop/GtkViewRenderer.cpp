@@ -76,11 +76,6 @@ void GtkViewRenderer::Attach(Window& window) {
     }
 }
 
-Size GtkViewRenderer::ContentSize() const {
-    return {static_cast<double>(gtk_widget_get_allocated_width(stage_)),
-            static_cast<double>(gtk_widget_get_allocated_height(stage_))};
-}
-
 void GtkViewRenderer::Allocated(Size size) {
     if (size == reported_) {
         stale_.reset();

@@ -38,8 +38,6 @@ public:
     void SyncNow();
 
     GtkWidget* Toplevel() const { return toplevel_; }
-    // The size the GTK window gives the views.
-    Size ContentSize() const;
     // Writes what the window shows as a PNG; false when nothing could be captured or written.
     bool SavePng(const std::string& path);
 
