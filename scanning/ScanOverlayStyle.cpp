@@ -1,5 +1,7 @@
 #include "scanning/ScanOverlayStyle.h"
 
+#include <algorithm>
+
 #include "notifications/PushRegistrationManager.h"
 #include "platform/core/Error.h"
 #include "platform/ui/Window.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr double kDesignWidth = 375;
 constexpr double kDesignHeight = 667;
+// The design's boxes are over twice as tall as the fonts drawn in them (40 for 15, 90 for 14).
+constexpr double kMostFontPerHeightScale = 2;
 
 }  // namespace
 
@@ -34,8 +38,13 @@ double ScanOverlayStyle::ScaleHeight(double value) {
 
 double ScanOverlayStyle::ScaleFont(double value, long orientation) {
     const auto window = WindowFrame();
-    const bool portrait = orientation == 1 || orientation == 2;
-    return value / kDesignWidth * (portrait ? window.width : window.height);
+    if (orientation == 1 || orientation == 2) {
+        // The width's scale; but on a window far wider than a phone's or a tablet's shape that would
+        // outgrow the boxes, which follow the height: at most twice the height's scale still fits them.
+        return value *
+               std::min(window.width / kDesignWidth, kMostFontPerHeightScale * window.height / kDesignHeight);
+    }
+    return value / kDesignWidth * window.height;
 }
 
 bool ScanOverlayStyle::IsLandscape(long orientation) {

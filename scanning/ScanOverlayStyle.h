@@ -27,7 +27,8 @@ public:
 
     static double ScaleWidth(double value);
     static double ScaleHeight(double value);
-    // Portrait (1 or 2) follows the window's width; any other orientation, unknown included, its height.
+    // Portrait (1 or 2) follows the window's width, up to twice the height's scale (a window far wider
+    // than a phone's shape); any other orientation, unknown included, its height.
     static double ScaleFont(double value, long orientation);
     static bool IsLandscape(long orientation);
 

@@ -182,7 +182,8 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
     Provide(std::make_shared<Locale>(Locale::FromEnvironment()));
     Provide<PushService>(std::make_shared<DesktopPushService>());
 
-    renderer_ = std::make_unique<GtkViewRenderer>(WindowTitle(*bundle), size, options.showWindow);
+    renderer_ = std::make_unique<GtkViewRenderer>(WindowTitle(*bundle), size, options.showWindow,
+                                                  [this](Size resized) { ScreenResized(resized); });
     lifecycle_ = std::make_unique<GtkWindowLifecycle>(renderer_->Toplevel(), WindowTitle(*bundle));
     auto application = std::make_shared<Application>();
     application->SetStatusBarFrame({0, 0, size.width, 20});
@@ -230,6 +231,17 @@ void DesktopBackend::RunOnWorker(std::function<void()> work) {
 
 bool DesktopBackend::RunUntil(const std::function<bool()>& condition, Duration timeout) {
     return loop_->RunUntil(condition, timeout);
+}
+
+// The GTK window is the phone's screen: its new size is the screen's, and the key window follows it.
+void DesktopBackend::ScreenResized(Size size) {
+    Screen::Main().SetBounds({0, 0, size.width, size.height});
+    auto& application = Application::Shared();
+    const Rect bar = application.StatusBarFrame();
+    application.SetStatusBarFrame({bar.x, bar.y, size.width, bar.height});
+    if (Window* window = application.KeyWindow()) {
+        window->TransitionToSize(size);
+    }
 }
 
 bool DesktopBackend::SaveWindowPng(const std::string& path) {

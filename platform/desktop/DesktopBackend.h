@@ -7,6 +7,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/MainLoop.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Rect.h"
 
 namespace Platform::Desktop {
 
@@ -26,7 +27,7 @@ struct DesktopOptions {
     std::string webDataFolder;
     // Empty: the user's configuration folder (XDG) + "/tessrin".
     std::string preferencesFolder;
-    // 375 x 667 unless TESSRIN_WINDOW_SIZE=WxH says otherwise.
+    // The size the window opens at: 375 x 667 unless TESSRIN_WINDOW_SIZE=WxH says otherwise.
     double windowWidth = 0;
     double windowHeight = 0;
     bool showWindow = true;
@@ -60,6 +61,7 @@ public:
 
 private:
     void ProvideServices(const DesktopOptions& options);
+    void ScreenResized(Size size);
 
     std::unique_ptr<GlibMainLoop> loop_;
     std::unique_ptr<WorkerPool> workers_;

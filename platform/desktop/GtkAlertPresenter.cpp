@@ -7,6 +7,34 @@
 #include "platform/desktop/GlibMainLoop.h"
 
 namespace Platform::Desktop {
+namespace {
+
+// A dialog as wide as its text is wider than a narrow window (a phone-sized one): there its text
+// wraps at the window's width instead.
+void FitToWidthOf(GtkWidget* dialog, GtkWidget* parent) {
+    if (parent == nullptr) {
+        return;
+    }
+    const int limit = gtk_widget_get_allocated_width(parent);
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_width(dialog, &minimum, &natural);
+    if (limit <= 1 || natural <= limit) {
+        return;
+    }
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* it = children; it != nullptr; it = it->next) {
+        if (GTK_IS_LABEL(it->data)) {
+            // Wrapped to the width the dialog is given, not to a number of characters.
+            gtk_label_set_max_width_chars(GTK_LABEL(it->data), 1);
+        }
+    }
+    g_list_free(children);
+    gtk_window_set_default_size(GTK_WINDOW(dialog), std::max(limit, minimum), -1);
+}
+
+}  // namespace
 
 GtkAlertPresenter::~GtkAlertPresenter() {
     CloseAll();
@@ -35,14 +63,28 @@ void GtkAlertPresenter::Present(const std::shared_ptr<AlertView>& alert) {
     for (std::size_t i = 0; i < titles.size(); ++i) {
         gtk_dialog_add_button(GTK_DIALOG(dialog), titles[i].c_str(), static_cast<int>(i));
     }
-    // An alert is closed by one of its buttons only, as on the phone.
-    gtk_window_set_deletable(GTK_WINDOW(dialog), titles.empty());
+    // Escape and the window's close button ask the dialog to close: the presenter decides (Respond), so
+    // the toolkit never destroys a dialog under it. The close button shows where it does something.
+    const bool closes = titles.empty() || alert->CancelButtonIndex().has_value();
+    gtk_window_set_deletable(GTK_WINDOW(dialog), closes);
+    g_signal_connect(dialog, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) { return TRUE; }), nullptr);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer self) {
                          static_cast<GtkAlertPresenter*>(self)->Respond(GTK_WIDGET(dialog), response);
                      }),
                      this);
+    // Destroyed with its parent window: forget it.
+    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* dialog, gpointer self) {
+                         static_cast<GtkAlertPresenter*>(self)->Forget(dialog);
+                     }),
+                     this);
+    FitToWidthOf(dialog, parent);
     shown_.push_back({alert, dialog});
     gtk_widget_show_all(dialog);
+}
+
+void GtkAlertPresenter::Forget(GtkWidget* dialog) {
+    std::erase_if(shown_, [dialog](const Shown& s) { return s.dialog == dialog; });
 }
 
 void GtkAlertPresenter::Respond(GtkWidget* dialog, int response) {
@@ -51,12 +93,15 @@ void GtkAlertPresenter::Respond(GtkWidget* dialog, int response) {
     if (it == shown_.end()) {
         return;
     }
-    const bool hasButtons = !it->alert->ButtonTitles().empty();
-    if (response < 0 && hasButtons) {
-        // Escape or a window-manager close: the alert stays until a button is pressed.
-        return;
-    }
     const auto alert = it->alert;
+    if (response < 0 && !alert->ButtonTitles().empty()) {
+        // Escape or the window's close: the cancel button's answer; an alert without one stays.
+        const auto cancel = alert->CancelButtonIndex();
+        if (!cancel) {
+            return;
+        }
+        response = static_cast<int>(*cancel);
+    }
     shown_.erase(it);
     g_signal_handlers_disconnect_by_data(dialog, this);
     gtk_widget_destroy(dialog);

@@ -12,7 +12,8 @@ typedef struct _GtkWidget GtkWidget;
 namespace Platform::Desktop {
 
 // Alerts as modal GTK message dialogs over the application window; a tapped button answers with its
-// index. Scripts and tests may answer an open alert as a user would.
+// index; Escape and the dialog's close press its cancel button, if it has one. Scripts and tests may
+// answer an open alert as a user would.
 class GtkAlertPresenter final : public AlertPresenter {
 public:
     using ParentWindow = std::function<GtkWidget*()>;
@@ -36,6 +37,7 @@ private:
     };
 
     void Respond(GtkWidget* dialog, int response);
+    void Forget(GtkWidget* dialog);
 
     ParentWindow parent_;
     std::vector<Shown> shown_;

@@ -1,5 +1,7 @@
 #include "platform/ui/AlertController.h"
 
+#include <optional>
+
 #include "platform/core/Error.h"
 
 namespace Platform {
@@ -13,10 +15,17 @@ void AlertController::AddAction(std::string title, ActionStyle style, std::funct
 
 void AlertController::PresentedBy(ViewController& /*presenter*/) {
     std::vector<std::string> titles;
+    std::optional<std::int64_t> cancel;
     for (const auto& action : actions_) {
+        if (!cancel && action.style == ActionStyle::Cancel) {
+            cancel = static_cast<std::int64_t>(titles.size());
+        }
         titles.push_back(action.title);
     }
     shown_ = std::make_shared<AlertView>(title_, message_, std::nullopt, std::move(titles));
+    if (cancel) {
+        shown_->SetCancelButtonIndex(*cancel);
+    }
     const std::weak_ptr<AlertController> self = std::static_pointer_cast<AlertController>(shared_from_this());
     shown_->Clicked.Add([self](std::int64_t index) {
         if (const auto alert = self.lock()) {

@@ -10,6 +10,7 @@ AlertView::AlertView(std::string title, std::string message, std::optional<std::
     : title_(std::move(title)), message_(std::move(message)) {
     if (cancelButtonTitle) {
         buttons_.push_back(*cancelButtonTitle);
+        cancelIndex_ = 0;
     }
     buttons_.insert(buttons_.end(), otherButtonTitles.begin(), otherButtonTitles.end());
 }

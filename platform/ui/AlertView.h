@@ -20,6 +20,10 @@ public:
     const std::string& Title() const { return title_; }
     const std::string& Message() const { return message_; }
     const std::vector<std::string>& ButtonTitles() const { return buttons_; }
+    // The button that dismisses without a choice (Escape, a window's close): the cancel button, or
+    // the cancel-style action of an alert controller; none when every button is a choice.
+    std::optional<std::int64_t> CancelButtonIndex() const { return cancelIndex_; }
+    void SetCancelButtonIndex(std::int64_t index) { cancelIndex_ = index; }
     bool IsVisible() const { return visible_; }
 
     // Hands the alert to the backend's presenter.
@@ -33,6 +37,7 @@ private:
     std::string title_;
     std::string message_;
     std::vector<std::string> buttons_;
+    std::optional<std::int64_t> cancelIndex_;
     bool visible_ = false;
 };
 

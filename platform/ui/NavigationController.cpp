@@ -124,6 +124,14 @@ void NavigationController::RunLayoutPass() {
     }
 }
 
+void NavigationController::ViewWillTransitionToSize(Size size) {
+    const auto stack = stack_;
+    for (const auto& controller : stack) {
+        controller->ViewWillTransitionToSize(size);
+    }
+    ViewController::ViewWillTransitionToSize(size);
+}
+
 void NavigationController::BeginAppearance(bool animated) {
     ViewWillAppear(animated);
     TopViewController()->BeginAppearance(animated);

@@ -32,6 +32,7 @@ public:
 
     void ViewDidLoad() override;
     void RunLayoutPass() override;
+    void ViewWillTransitionToSize(Size size) override;
     void BeginAppearance(bool animated) override;
     void BeginDisappearance(bool animated) override;
 

@@ -20,8 +20,57 @@ void View::NotifyChanged() {
 }
 
 void View::SetFrame(const Rect& frame) {
+    const Size old = frame_.GetSize();
     frame_ = frame;
+    if (old != frame.GetSize()) {
+        AutoresizeSubviews(old);
+    }
     NotifyChanged();
+}
+
+namespace {
+
+// One axis of a subview: its leading margin, its length and its trailing margin share the change of
+// the superview's length among those that are flexible, in proportion to their lengths (evenly when
+// those are all zero).
+void Autoresize(double change, bool flexibleLead, bool flexibleLength, bool flexibleTrail, double superLength,
+                double& origin, double& length) {
+    const double trail = superLength - change - origin - length;
+    const double lead = origin;
+    const double parts[] = {flexibleLead ? lead : 0, flexibleLength ? length : 0, flexibleTrail ? trail : 0};
+    const int flexible = (flexibleLead ? 1 : 0) + (flexibleLength ? 1 : 0) + (flexibleTrail ? 1 : 0);
+    if (flexible == 0 || change == 0) {
+        return;
+    }
+    const double total = parts[0] + parts[1] + parts[2];
+    const auto share = [&](bool isFlexible, double part) {
+        if (!isFlexible) {
+            return 0.0;
+        }
+        return total > 0 ? change * part / total : change / flexible;
+    };
+    origin += share(flexibleLead, parts[0]);
+    length = std::max(0.0, length + share(flexibleLength, parts[1]));
+}
+
+}  // namespace
+
+void View::AutoresizeSubviews(Size old) {
+    const Size now = frame_.GetSize();
+    const auto children = subviews_;
+    for (const auto& child : children) {
+        const int mask = child->autoresizingMask_;
+        if (mask == kAutoresizeNone) {
+            continue;
+        }
+        Rect frame = child->frame_;
+        Autoresize(now.width - old.width, (mask & kAutoresizeLeftMargin) != 0, (mask & kAutoresizeWidth) != 0,
+                   (mask & kAutoresizeRightMargin) != 0, now.width, frame.x, frame.width);
+        Autoresize(now.height - old.height, (mask & kAutoresizeTopMargin) != 0,
+                   (mask & kAutoresizeHeight) != 0, (mask & kAutoresizeBottomMargin) != 0, now.height,
+                   frame.y, frame.height);
+        child->SetFrame(frame);
+    }
 }
 
 void View::SetAlpha(double alpha) {

@@ -16,6 +16,14 @@ namespace Platform {
 // A rectangle in the view tree. Views hold their state; a rendering backend mirrors it through a peer.
 class View : public Object {
 public:
+    static constexpr int kAutoresizeNone = 0;
+    static constexpr int kAutoresizeLeftMargin = 1;
+    static constexpr int kAutoresizeWidth = 2;
+    static constexpr int kAutoresizeRightMargin = 4;
+    static constexpr int kAutoresizeTopMargin = 8;
+    static constexpr int kAutoresizeHeight = 16;
+    static constexpr int kAutoresizeBottomMargin = 32;
+
     View() = default;
     explicit View(Rect frame) : frame_(frame) {}
 
@@ -29,6 +37,7 @@ public:
     void SetHidden(bool hidden);
     const std::optional<Color>& BackgroundColor() const { return backgroundColor_; }
     void SetBackgroundColor(std::optional<Color> color);
+    // Which of its margins and sizes follow a change of its superview's size (the Autoresize* bits).
     int AutoresizingMask() const { return autoresizingMask_; }
     void SetAutoresizingMask(int mask) { autoresizingMask_ = mask; }
     bool UserInteractionEnabled() const { return userInteractionEnabled_; }
@@ -61,6 +70,9 @@ protected:
     void NotifyChanged();
 
 private:
+    // Moves and sizes the subviews by their masks after this view went from the old size to its own.
+    void AutoresizeSubviews(Size old);
+
     Rect frame_;
     double alpha_ = 1;
     bool hidden_ = false;

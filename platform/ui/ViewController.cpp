@@ -99,6 +99,12 @@ void ViewController::InvokeOnMainThread(std::function<void()> work) {
     }
 }
 
+void ViewController::ViewWillTransitionToSize(Size size) {
+    if (presented_) {
+        presented_->ViewWillTransitionToSize(size);
+    }
+}
+
 void ViewController::RunLayoutPass() {
     if (!IsViewLoaded()) {
         return;

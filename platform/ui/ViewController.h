@@ -32,7 +32,9 @@ public:
     virtual void ViewWillDisappear(bool /*animated*/) {}
     virtual void ViewWillLayoutSubviews() {}
     virtual void ViewDidUnload() {}
-    virtual void ViewWillTransitionToSize(Size /*size*/) {}
+    // The screen is about to change size: the base tells the controllers this one shows (presented and,
+    // for a navigation controller, its stack).
+    virtual void ViewWillTransitionToSize(Size size);
 
     // Title and bar buttons shown while this controller is the top of a navigation controller.
     NavigationItem& GetNavigationItem() { return navigationItem_; }

@@ -18,6 +18,11 @@ public:
     void MakeKeyAndVisible();
     bool IsKeyWindow() const;
 
+    // The screen changed size under the window (a desktop window resized): the controllers hear of the
+    // new size, the window and the full-screen views of its controllers take it, the subviews follow by
+    // their autoresizing masks and a layout pass runs, as on the phone.
+    void TransitionToSize(Size size);
+
     // A layout pass on the next turn of the main loop (several requests make one pass).
     void SetNeedsLayout();
     void LayoutNow();

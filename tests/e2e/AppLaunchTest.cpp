@@ -59,21 +59,29 @@ double PortalColourShare(const std::string& path) {
     return all == 0 ? 0 : static_cast<double>(portal) / static_cast<double>(all);
 }
 
+// The picture shows the page whether the engine draws it itself or through its accelerated compositor
+// (the engine's default on a display that has one; the tests otherwise turn it off).
 TEST_F(AppLaunchTest, LaunchesToTheFirstPortalPageAndItsPictureShowsThePage) {
     StartPortal();
-    const auto picture = (root / "first-page.png").string();
-    ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", E2E::Patience::Argument(30)}), 0);
-    ASSERT_TRUE(fs::exists(picture));
-    const double portalShare = PortalColourShare(picture);
-    EXPECT_GT(portalShare, 0.25) << "the window picture shows no portal page";
-    if (portalShare <= 0.25) {
-        // Kept past the test's folder for a look.
-        const auto kept =
-            fs::temp_directory_path() / ("tessrin-e2e-first-page-" + std::to_string(::getpid()) + ".png");
-        fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
-        std::cerr << "the window picture is kept at " << kept << "\n";
+    for (const char* compositing : {"WEBKIT_DISABLE_COMPOSITING_MODE=1", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
+        SCOPED_TRACE(compositing);
+        const auto picture = (root / "first-page.png").string();
+        fs::remove(picture);
+        ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", E2E::Patience::Argument(30)}, {},
+                         {compositing}),
+                  0);
+        ASSERT_TRUE(fs::exists(picture));
+        const double portalShare = PortalColourShare(picture);
+        EXPECT_GT(portalShare, 0.25) << "the window picture shows no portal page";
+        if (portalShare <= 0.25) {
+            // Kept past the test's folder for a look.
+            const auto kept =
+                fs::temp_directory_path() / ("tessrin-e2e-first-page-" + std::to_string(::getpid()) + ".png");
+            fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
+            std::cerr << "the window picture is kept at " << kept << "\n";
+        }
+        EXPECT_FALSE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "the offline page was shown";
     }
-    EXPECT_FALSE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "the offline page was shown";
 }
 
 TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {

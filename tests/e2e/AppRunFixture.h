@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +39,9 @@ inline int FreePort() {
     return port;
 }
 
-// Runs a program with arguments; the child inherits the test's environment plus the extra entries.
-// Given an output file, its standard output and error go there.
+// Runs a program with arguments; the child inherits the test's environment with the extra entries: a
+// NAME=VALUE entry replaces an inherited NAME, a bare NAME removes it. Given an output file, its standard
+// output and error go there.
 class Child {
 public:
     Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
@@ -49,10 +51,21 @@ public:
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
+        const auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
         for (char** e = environ; *e != nullptr; ++e) {
-            environment_.emplace_back(*e);
+            const std::string entry = *e;
+            const bool replaced =
+                std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                            [&](const std::string& extra) { return name(extra) == name(entry); });
+            if (!replaced) {
+                environment_.push_back(entry);
+            }
         }
-        environment_.insert(environment_.end(), extraEnvironment.begin(), extraEnvironment.end());
+        for (const auto& extra : extraEnvironment) {
+            if (extra.find('=') != std::string::npos) {
+                environment_.push_back(extra);
+            }
+        }
         std::vector<char*> envp;
         for (auto& entry : environment_) {
             envp.push_back(entry.data());
@@ -107,9 +120,11 @@ protected:
         if (!Platform::Desktop::DesktopBackend::DisplayAvailable()) {
             GTEST_SKIP() << "no display: run under xvfb-run";
         }
-        // Under a virtual X server the engine's compositing leaves the window picture white; ctest sets
-        // this for the app too, and so does a direct run of the test program.
+        // No GPU in a virtual X server: the engine draws without its accelerated compositing (ctest sets
+        // this for the app too, and so does a direct run of the test program); the picture test also
+        // runs the app with it. The fonts are the runs' own, so text measures the same everywhere.
         ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+        ::setenv("FONTCONFIG_FILE", TESSRIN_E2E_FONTS_CONF, 0);
 #ifndef TESSRIN_LOCAL_PORTAL_BINARY
         GTEST_SKIP() << "the local portal is not built";
 #endif

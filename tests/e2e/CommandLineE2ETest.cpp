@@ -48,7 +48,9 @@ protected:
 TEST_F(CommandLineE2ETest, HelpPrintsTheUsageAndAnUnknownArgumentIsRefusedWithIt) {
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(output.find("Usage: TessrinApp"), std::string::npos) << output;
-    EXPECT_NE(output.find("TESSRIN_TEXTS"), std::string::npos) << output;
+    for (const char* variable : {"TESSRIN_TEXTS", "TESSRIN_SETTINGS", "TESSRIN_WINDOW_SIZE"}) {
+        EXPECT_NE(output.find(variable), std::string::npos) << variable << " is not named:\n" << output;
+    }
 
     EXPECT_EQ(Run({"--backend=desktop", "--bogus"}), 2);
     EXPECT_NE(output.find("unknown argument \"--bogus\""), std::string::npos) << output;

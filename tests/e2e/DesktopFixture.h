@@ -28,6 +28,8 @@ protected:
         ::setenv("XDG_DATA_HOME", (root / "data-home").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root / "config-home").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (root / "cache-home").c_str(), 1);
+        // The fonts of every run (ctest sets it too): text measures the same on every machine.
+        ::setenv("FONTCONFIG_FILE", TESSRIN_E2E_FONTS_CONF, 0);
         Platform::Desktop::DesktopOptions options;
         options.dataFolder = (root / "data").string();
         options.webDataFolder = (root / "web").string();

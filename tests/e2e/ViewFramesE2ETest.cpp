@@ -2,6 +2,7 @@
 // never resizes the window, and each screen's views end where the window does. Each case is checked on a
 // window picture, at the window sizes where it went wrong.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <httplib.h>
 
 #include <cstdint>
@@ -12,10 +13,13 @@
 #include <vector>
 
 #include "notifications/PushRegistrationManager.h"
+#include "platform/desktop/GtkAlertPresenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebsiteDataStore.h"
@@ -48,11 +52,34 @@ bool Near(Rgb p, Platform::Color colour) {
     return channel(p.red, colour.red) && channel(p.green, colour.green) && channel(p.blue, colour.blue);
 }
 
+// The application's GTK window (not a dialog), once it is on screen.
+GtkWidget* AppWindowWidget() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+        if (!GTK_IS_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data))) {
+            found = GTK_WIDGET(it->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// Records the sizes the screen is about to take.
+class SizeWatcher : public Platform::ViewController {
+public:
+    void ViewWillTransitionToSize(Platform::Size size) override {
+        ViewController::ViewWillTransitionToSize(size);
+        sizes.push_back(size);
+    }
+    std::vector<Platform::Size> sizes;
+};
+
 class ViewFramesE2ETest : public E2E::DesktopFixture {
 protected:
-    void Open(Rect frame) {
+    void Open(Rect frame, std::shared_ptr<Platform::ViewController> root = nullptr) {
         window = std::make_shared<Platform::Window>(frame);
-        container = std::make_shared<Platform::ViewController>();
+        container = root ? std::move(root) : std::make_shared<Platform::ViewController>();
         navigation = std::make_shared<Platform::NavigationController>(container);
         navigation->SetNavigationBarHidden(true, false);
         window->SetRootViewController(navigation);
@@ -78,6 +105,15 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
         return path;
+    }
+
+    // Resizes the GTK window as its user or the window manager does, and waits for the views to follow.
+    void ResizeWindow(Platform::Size size) {
+        GtkWidget* toplevel = AppWindowWidget();
+        ASSERT_NE(toplevel, nullptr);
+        gtk_window_resize(GTK_WINDOW(toplevel), static_cast<int>(size.width), static_cast<int>(size.height));
+        ASSERT_TRUE(RunUntil([&] { return window->Frame().GetSize() == size; }))
+            << "the window did not take " << size.width << "x" << size.height;
     }
 
     std::shared_ptr<Platform::WebView> MainWebView() {
@@ -225,6 +261,104 @@ TEST_F(ViewFramesE2ETest, OfflinePageShowsThatItKeepsTrying) {
         << trying();
     const auto picture = Picture("offline.png");
     EXPECT_GT(E2E::DarkPixels(picture, {0, 0, 375, 667}), 500) << "the page is not drawn";
+}
+
+// The window resizes, and its views follow as on a phone whose screen changes size: the controllers hear
+// of the size first, the subviews follow their autoresizing masks, presented screens keep covering it.
+TEST_F(ViewFramesE2ETest, TheWindowResizesAndItsViewsFollowTheNewSize) {
+    const auto watcher = std::make_shared<SizeWatcher>();
+    Open({0, 0, 375, 667}, watcher);
+    ASSERT_TRUE(gtk_window_get_resizable(GTK_WINDOW(AppWindowWidget())));
+    using Platform::View;
+    auto filling = std::make_shared<View>(Rect{0, 0, 375, 667});
+    filling->SetAutoresizingMask(View::kAutoresizeWidth | View::kAutoresizeHeight);
+    filling->SetBackgroundColor(Platform::Color::Black());
+    auto corner = std::make_shared<View>(Rect{375 - 50, 667 - 30, 40, 20});
+    corner->SetAutoresizingMask(View::kAutoresizeLeftMargin | View::kAutoresizeTopMargin);
+    auto fixed = std::make_shared<View>(Rect{10, 10, 40, 20});
+    watcher->GetView()->AddSubview(filling);
+    watcher->GetView()->AddSubview(corner);
+    watcher->GetView()->AddSubview(fixed);
+    const auto presented = std::make_shared<Platform::ViewController>();
+    watcher->PresentViewController(presented, false);
+
+    for (const auto& size : {Platform::Size{1920, 1080}, Platform::Size{360, 640}}) {
+        SCOPED_TRACE(size.width);
+        ResizeWindow(size);
+        const Rect whole{0, 0, size.width, size.height};
+        ASSERT_FALSE(watcher->sizes.empty());
+        EXPECT_EQ(watcher->sizes.back(), size);
+        EXPECT_EQ(Platform::Screen::Main().Bounds(), whole);
+        EXPECT_EQ(Platform::Application::Shared().StatusBarFrame().width, size.width);
+        EXPECT_EQ(watcher->GetView()->Frame(), whole);
+        EXPECT_EQ(filling->Frame(), whole);
+        EXPECT_EQ(corner->Frame(), (Rect{size.width - 50, size.height - 30, 40, 20}));
+        EXPECT_EQ(fixed->Frame(), (Rect{10, 10, 40, 20}));
+        EXPECT_EQ(presented->GetView()->Frame(), whole);
+        const auto picture = Picture("resized-" + std::to_string(static_cast<int>(size.width)) + ".png");
+        EXPECT_EQ(E2E::PictureSize(picture), size);
+        // The black view fills the window to its far corner.
+        EXPECT_GT(E2E::DarkPixels(picture, {size.width - 20, size.height - 60, 10, 10}), 90);
+    }
+    watcher->DismissViewController(false);
+}
+
+// The scanner's overlay on windows resized to a small and a large size: every title draws whole inside
+// its box (no glyph cut at the box's top or bottom edge, "Light" keeps its descender).
+TEST_F(ViewFramesE2ETest, ScannerTitlesFitTheirBoxesAtSmallAndLargeWindowSizes) {
+    Open({0, 0, 375, 667});
+    const auto red = [](Rgb p) { return Near(p, AppSettings::RedColor); };
+    for (const auto& size : {Platform::Size{360, 640}, Platform::Size{1920, 1080}}) {
+        SCOPED_TRACE(size.width);
+        ResizeWindow(size);
+        auto overlay = std::make_shared<BCCameraLayer>();
+        overlay->SetFrame(window->Bounds());
+        overlay->SetBackgroundColor(Platform::Color::Black());
+        window->AddSubview(overlay);
+        overlay->LayoutIfNeeded();
+        const auto picture = Picture("scanner-" + std::to_string(static_cast<int>(size.width)) + ".png");
+        for (const std::shared_ptr<Platform::View>& box :
+             {std::shared_ptr<Platform::View>(overlay->TitleLabel),
+              std::shared_ptr<Platform::View>(overlay->CloseButton),
+              std::shared_ptr<Platform::View>(overlay->TorchButton)}) {
+            const Rect frame = box->Frame();
+            SCOPED_TRACE(frame.y);
+            EXPECT_GT(CountPixels(picture, frame, red), 30) << "no title in the box";
+            EXPECT_EQ(CountPixels(picture, {frame.x, frame.y, frame.width, 1}, red), 0)
+                << "the title is cut at the box's top edge";
+            EXPECT_EQ(CountPixels(picture, {frame.x, frame.y + frame.height - 1, frame.width, 1}, red), 0)
+                << "the title is cut at the box's bottom edge";
+            EXPECT_EQ(CountPixels(picture, {frame.x, frame.y + frame.height, frame.width, 20}, red), 0)
+                << "the title runs past the box's bottom edge";
+        }
+        overlay->RemoveFromSuperview();
+    }
+}
+
+// An alert over a narrow window is no wider than the window: its text wraps instead.
+TEST_F(ViewFramesE2ETest, AlertsAreNoWiderThanANarrowWindow) {
+    Open({0, 0, 375, 667});
+    ResizeWindow({360, 640});
+    auto alert = std::make_shared<Platform::AlertView>(
+        Texts::DownloadFailedTitle,
+        "The document could not be downloaded from the portal because the connection ended before the "
+        "whole file had arrived; please try again in a moment.",
+        "Cancel", std::vector<std::string>{"Try again"});
+    alert->Show();
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* it = windows; it != nullptr; it = it->next) {
+            if (GTK_IS_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data))) {
+                dialog = GTK_WIDGET(it->data);
+            }
+        }
+        g_list_free(windows);
+        return dialog != nullptr;
+    }));
+    RunUntil([] { return false; }, 1);
+    EXPECT_LE(gtk_widget_get_allocated_width(dialog), 360);
+    ASSERT_TRUE(backend->Alerts().Answer(*alert, 0));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "resources/Texts.h"
 #include "scanning/BCCameraLayer.h"
@@ -91,6 +92,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"TabletPortrait", 768, 1024, 2}, LayoutCase{"TabletLandscape", 1024, 768, 3},
                       LayoutCase{"TabletUnknown", 768, 1024, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The screen changes size under the running app (a desktop window resized): the container's views
+// take the new size in the layout pass that follows the size transition, as after a rotation.
+TEST(WebContainerResizeTest, ContainerViewsFollowTheScreenToANewSize) {
+    SimWorld world(SimOptions{.windowWidth = 375, .windowHeight = 667});
+    world.SetOrientation(1);
+    Program::Main(0, nullptr);
+    world.RunUntilIdle();
+    auto& container = *std::dynamic_pointer_cast<AppDelegate>(world.App().Delegate())->WebContainer;
+    for (const auto& size : {Platform::Size{1920, 1080}, Platform::Size{360, 640}}) {
+        SCOPED_TRACE(size.width);
+        const double w = size.width;
+        const double h = size.height;
+        // What the desktop backend does when its window changes size.
+        Platform::Screen::Main().SetBounds({0, 0, w, h});
+        world.App().SetStatusBarFrame({0, 0, w, 20});
+        AppDelegate::Window->TransitionToSize(size);
+        EXPECT_EQ(AppDelegate::Window->Frame(), (Rect{0, 0, w, h}));
+        EXPECT_EQ(TessrinWkController::SharedWebView->Frame(), (Rect{0, 20, w, h - 20}));
+        EXPECT_EQ(TessrinWkController::LaunchOverlay->Frame(), (Rect{0, 0, w, h}));
+        EXPECT_EQ(container.StatusLabel->Frame(), (Rect{0, h / 5 * 4, w, h / 5}));
+        EXPECT_EQ(container.ScanTitleLabel->Frame(), (Rect{0, 0, w, 90 / 667.0 * h}));
+        const Rect close{15 / 375.0 * w, h - 80 / 667.0 * h, 100 / 375.0 * w, 40 / 667.0 * h};
+        EXPECT_EQ(container.ScanCloseButton->Frame(), close);
+    }
+}
 
 class LaunchImageTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The scan overlay views: frames and font sizes scaled from the 375 x 667 design to the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,12 @@ protected:
         const auto close = ExpectedClose();
         return {GetParam().width - (close.width + Sw(15)), close.y, close.width, close.height};
     }
+    // Portrait: the width's scale, at most twice the height's, so the text fits the height-scaled boxes on
+    // a window far wider than a phone's shape.
     double ExpectedFont(double v) const {
-        return v / 375 * (Portrait() ? GetParam().width : GetParam().height);
+        const double w = GetParam().width;
+        const double h = GetParam().height;
+        return Portrait() ? v * std::min(w / 375, 2 * h / 667) : v / 375 * h;
     }
 
     Platform::Sim::SimWorld world;
@@ -133,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScanOverlayTest,
                                            OverlayCase{"PhoneLandscapeLeft", 667, 375, 4},
                                            OverlayCase{"DesignUnknown", 375, 667, 0},
                                            OverlayCase{"LargePortrait", 414, 896, 1},
-                                           OverlayCase{"TabletLandscape", 1024, 768, 3}),
+                                           OverlayCase{"TabletLandscape", 1024, 768, 3},
+                                           OverlayCase{"TabletPortrait", 768, 1024, 1},
+                                           OverlayCase{"SmallDesktopWindow", 360, 640, 1},
+                                           OverlayCase{"WideDesktopWindow", 1920, 1080, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanOverlayDesignTest, OnTheDesignWindowEveryScaledValueIsItsDesignValue) {
