@@ -63,6 +63,9 @@ public:
     // stored in clear by earlier versions read as they are; an encrypted one that does not decrypt is
     // absent, and said once on the console.
     static RegistrationPair LoadUserPair();
+    // The stored value of the key, decrypted. A value stored in clear by an earlier version reads as it
+    // is; an encrypted one that does not decrypt (the password changed) is absent, said once per key.
+    static std::optional<std::string> LoadDecrypted(const std::string& key);
     static std::string GetDeviceIdentifier();
     // Registrations whose worker has finished, counted on the main loop.
     int RegistrationsFinished() const { return registrationsFinished_.load(); }
@@ -73,7 +76,6 @@ public:
 
 private:
     PushRegistrationManager() = default;
-    static std::optional<std::string> LoadDecrypted(const std::string& key);
     // True the first time only: a value that does not decrypt is reported once per process.
     bool FirstFailureOf(const std::string& key);
     std::atomic<int> registerDeviceCalls_{0};

@@ -47,11 +47,17 @@ auto OnMainThreadAsync(Fn work) -> Platform::Task<std::invoke_result_t<Fn>> {
 }
 
 Platform::Task<void> SendLocation(const Platform::Location& location) {
-    const std::string encrypted = UserDefaultsHelper::GetString(PushRegistrationManager::EncryptedValueKey());
-    const std::string value = CryptoHelper::Decrypt(encrypted, UserDefaultsHelper::DecryptionPassword());
-    return ApiService::SendLocationAsync(value, TessrinWkController::LocaleCoordinateText(location.Latitude),
-                                         TessrinWkController::LocaleCoordinateText(location.Longitude),
-                                         AppDelegate::BaseUrl);
+    const std::string& key = PushRegistrationManager::EncryptedValueKey();
+    // A value that no longer decrypts is nobody's identity: no upload rather than its encrypted text.
+    const auto value = UserDefaultsHelper::GetString(key) == Texts::LocationFallbackValue
+                           ? std::optional<std::string>(Texts::LocationFallbackValue)
+                           : PushRegistrationManager::LoadDecrypted(key);
+    if (!value) {
+        co_return;
+    }
+    co_await ApiService::SendLocationAsync(
+        *value, TessrinWkController::LocaleCoordinateText(location.Latitude),
+        TessrinWkController::LocaleCoordinateText(location.Longitude), AppDelegate::BaseUrl);
 }
 
 // The launch overlay and the activity overlay, when no restore script will bring a page that hides them.
@@ -90,12 +96,19 @@ Platform::Task<void> TessrinWkController::RestorePageValuesAsync(Platform::WebVi
         const std::string value1 =
             UserDefaultsHelper::GetString(PushRegistrationManager::EncryptedValueKey());
         const std::string value2 = UserDefaultsHelper::GetString(PushRegistrationManager::SecondValueKey());
-        if (value1 != Texts::LocationFallbackValue && value2 != Texts::LocationFallbackValue) {
-            const std::string& password = UserDefaultsHelper::DecryptionPassword();
-            const std::string script =
-                Texts::RestoreScriptPrefix + JsString::Literal(CryptoHelper::Decrypt(value1, password)) +
-                Texts::RestoreScriptMiddle + JsString::Literal(CryptoHelper::Decrypt(value2, password)) +
-                Texts::RestoreScriptSuffix;
+        // Values that no longer decrypt are not put into the page as their encrypted texts.
+        const auto plain1 =
+            value1 != Texts::LocationFallbackValue
+                ? PushRegistrationManager::LoadDecrypted(PushRegistrationManager::EncryptedValueKey())
+                : std::nullopt;
+        const auto plain2 =
+            value2 != Texts::LocationFallbackValue
+                ? PushRegistrationManager::LoadDecrypted(PushRegistrationManager::SecondValueKey())
+                : std::nullopt;
+        if (plain1 && plain2) {
+            const std::string script = Texts::RestoreScriptPrefix + JsString::Literal(*plain1) +
+                                       Texts::RestoreScriptMiddle + JsString::Literal(*plain2) +
+                                       Texts::RestoreScriptSuffix;
             co_await webView.EvaluateJavaScript(script);
             AnalyticsManager::Instance().LogEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue);
         } else {

@@ -9,9 +9,11 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "services/AppSecrets.h"
 #include "services/CryptoHelper.h"
 #include "services/UserDefaultsHelper.h"
 #include "tests/flows/PortalFlowFixture.h"
+#include "tests/support/CryptoVectors.h"
 #include "web/ActivityIndicator.h"
 #include "web/JsString.h"
 
@@ -200,6 +202,26 @@ TEST_F(PageScriptFlowTest, WithOnlyOneStoredValueNothingIsRestoredAndTheOverlays
     world.RunUntilIdle();
     EXPECT_EQ(world.Web().Evaluations().size(), before);
     EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
+}
+
+// The password changed (a new settings file): values stored under the old one, by the openssl command
+// line, do not decrypt. Their encrypted texts are no page values: nothing is restored.
+TEST_F(PageScriptFlowTest, PageValuesThatNoLongerDecryptAreNotRestored) {
+    const auto rows = TestSupport::ReadCryptoVectors("user-pair.tsv");
+    ASSERT_FALSE(rows.empty());
+    const auto& stored = rows.front();  // password, stored first, stored second, first, second
+    ASSERT_EQ(stored.size(), 5u);
+    AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
+    Launch();
+    UserDefaultsHelper::SaveString(stored[1], PushRegistrationManager::EncryptedValueKey());
+    UserDefaultsHelper::SaveString(stored[2], PushRegistrationManager::SecondValueKey());
+    Controller::LaunchOverlay->SetHidden(false);
+    const auto before = world.Web().Evaluations().size();
+    Platform::Spawn(Container().RestorePageValuesAsync(WebView()));
+    world.RunUntilIdle();
+    EXPECT_EQ(world.Web().Evaluations().size(), before);
+    EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
+    EXPECT_FALSE(HasEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue));
 }
 
 TEST_F(PageScriptFlowTest, AResetModeClearsTheStoredValuesOnEveryPageCheck) {
@@ -399,6 +421,24 @@ TEST_F(LocationFlowTest, AnUndecidedUserIsAskedOnceAndTheAnswerReportsWithTheUpl
     const auto& calls = world.Proximity().Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "start"), 1);
     // The upload went to the back end's client (a worker), with the location texts.
+    EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 1);
+}
+
+TEST_F(LocationFlowTest, AStoredValueThatNoLongerDecryptsIsNotUploadedAsAnIdentity) {
+    const auto rows = TestSupport::ReadCryptoVectors("user-pair.tsv");
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.front().size(), 5u);
+    AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
+    Ready(LocationManager::kAuthorizedWhenInUse);
+    UserDefaultsHelper::SaveString(rows.front()[1], PushRegistrationManager::EncryptedValueKey());
+    Platform::Spawn(Controller::UploadLocationAsync({52.5, 13.25}));
+    world.RunUntilIdle();
+    EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 0);
+
+    // A value stored in clear by an earlier version is still sent as it is.
+    UserDefaultsHelper::SaveString("clear", PushRegistrationManager::EncryptedValueKey());
+    Platform::Spawn(Controller::UploadLocationAsync({52.5, 13.25}));
+    world.RunUntilIdle();
     EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 1);
 }
 
