@@ -244,6 +244,27 @@ TEST_F(DesktopWebViewTest, ScriptsActAsTheUsersOwnAction) {
     gtk_widget_destroy(window);
 }
 
+// In a web view without JavaScript the engine's call runs nothing, so no trigger reaches the kept
+// script: it fails as the engine's own call failed, and nothing waits for ever.
+TEST_F(DesktopWebViewTest, ScriptInAViewWithoutJavaScriptFailsAndNothingHangs) {
+    auto preferences = std::make_shared<WebPreferences>();
+    preferences->SetJavaScriptEnabled(false);
+    auto configuration = std::make_shared<WebViewConfiguration>();
+    configuration->SetPreferences(preferences);
+    webView = std::make_shared<WebView>(Rect{0, 0, 375, 667}, configuration);
+    webView->SetNavigationDelegate(delegate);
+    LoadHtml("<html><body>no scripts</body></html>");
+    const auto task = webView->EvaluateJavaScript("40 + 2");
+    ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); })) << "the script was left waiting";
+    ASSERT_TRUE(task.IsFaulted());
+    try {
+        task.Result();
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Message().rfind("script failed: the page did not run the script", 0), 0U)
+            << error.Message();
+    }
+}
+
 // A script whose web process ends under it fails, as it did through the engine's own call; it is not
 // taken for a missing extension and run again in the next process (where it would spin again).
 TEST_F(DesktopWebViewTest, ScriptWhoseProcessEndsFailsAndIsNotRunAgain) {
