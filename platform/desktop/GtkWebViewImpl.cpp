@@ -323,8 +323,9 @@ GVariant* Request(std::uint64_t id, const std::string& bytes) {
     return g_variant_new("(t@ay)", static_cast<guint64>(id), array);
 }
 
-// The trigger has run. Ending on the runner, it fails as a value the engine does not carry; any other
-// end means the runner never ran the script, and the extension, which still keeps it, is told why.
+// The trigger has run. Ending on the runner, a value the engine does not carry, it fails as an invalid
+// result (so nothing was decoded here); any other end means the runner never ran the script, and the
+// extension, which may still keep it, is told why.
 void ReadTriggerEnd(GObject* object, GAsyncResult* result, gpointer data) {
     const auto handle = Adopt(data);
     GError* error = nullptr;
