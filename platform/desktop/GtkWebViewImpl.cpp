@@ -538,9 +538,8 @@ Task<JsResult> GtkWebViewImpl::EvaluateJavaScript(const std::string& script) {
         view_, webkit_user_message_new(ScriptMessage::kEvaluate, Request(id, script)), nullptr,
         &ReadScriptReply, Hand(call));
     const std::string trigger = ScriptMessage::Trigger(id);
-    webkit_web_view_evaluate_javascript(view_, trigger.c_str(), static_cast<gssize>(trigger.size()),
-                                        ScriptMessage::kWorld, nullptr, nullptr, &ReadTriggerEnd,
-                                        Hand(std::move(call), id));
+    webkit_web_view_evaluate_javascript(view_, trigger.c_str(), static_cast<gssize>(trigger.size()), nullptr,
+                                        nullptr, nullptr, &ReadTriggerEnd, Hand(std::move(call), id));
     return task;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/core/MainLoop.h"
 #include "platform/desktop/GtkWebViewImpl.h"
+#include "platform/desktop/extension/ScriptMessage.h"
 #include "platform/web/WebView.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
@@ -242,6 +243,27 @@ TEST_F(DesktopWebViewTest, ScriptsActAsTheUsersOwnAction) {
     EXPECT_EQ(windows->urls, std::vector<std::string>{"http://127.0.0.1/window"});
     webView.reset();
     gtk_widget_destroy(window);
+}
+
+// The runner that the application's scripts go through sits on the page's global object, where the
+// page can neither replace, remove nor shadow it: the application's scripts still run, as the user's
+// action.
+TEST_F(DesktopWebViewTest, PageCannotTakeOverTheScriptRunner) {
+    const std::string runner = Desktop::ScriptMessage::kRunner;
+    LoadHtml(
+        "<html><body><script>"
+        "try { window." +
+        runner +
+        " = function () {}; } catch (e) {}"
+        "try { Object.defineProperty(window, '" +
+        runner +
+        "', {value: function () {}}); } catch (e) {}"
+        "try { delete window." +
+        runner +
+        "; } catch (e) {}"
+        "</script><script>let " +
+        runner + " = function () {};</script></body></html>");
+    EXPECT_EQ(Evaluate("navigator.userActivation.isActive"), "true");
 }
 
 // In a web view without JavaScript the engine's call runs nothing, so no trigger reaches the kept

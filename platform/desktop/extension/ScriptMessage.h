@@ -18,11 +18,11 @@ inline constexpr const char* kReplyType = "(yay)";
 // answers the kept request with the reason as an error. No reply of its own.
 inline constexpr const char* kCancel = "tessrin-cancel-script";
 
-// The script world of the runner, a function of the extension's that runs a kept script by its number
-// in the page's own world. The engine's script call runs the trigger in this world, out of the page's
-// reach.
-inline constexpr const char* kWorld = "tessrin-scripts";
-inline constexpr const char* kRunner = "tessrinRunScript";
+// The runner: a function of the extension's on the page's global object that runs a kept script by its
+// number. Defined read-only and non-configurable before the page's own scripts run, so the page can
+// neither replace nor shadow it. (A world of its own would cost the web process a second global object
+// for every page.)
+inline constexpr const char* kRunner = "__tessrinRunAppScript";
 
 // Runs script number id, and ends on the runner itself: a function, which the engine never carries
 // back as a value.

@@ -1,8 +1,8 @@
 // Runs the application's scripts inside the web process, in the main frame's main world, and answers
 // with plain text, so the application's own process never starts a JavaScript engine to read a result.
-// A script is kept until the engine's own script call names it (the trigger, in a world of ours), so it
-// runs within that call, as the user's own action. The engine's C interface is used because it hands
-// over whatever a script threw, null included.
+// A script is kept until the engine's own script call names it (the trigger), so it runs within that
+// call, as the user's own action. The engine's C interface is used because it hands over whatever a
+// script threw, null included.
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -290,7 +290,11 @@ void InstallRunner(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* f
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* runner = jsc_value_new_function(context, Message::kRunner, G_CALLBACK(RunKept), page, nullptr,
                                               G_TYPE_NONE, 1, G_TYPE_DOUBLE);
-    jsc_context_set_value(context, Message::kRunner, runner);
+    JSCValue* global = jsc_context_get_global_object(context);
+    // Neither writable, enumerable nor configurable.
+    jsc_value_object_define_property_data(global, Message::kRunner, static_cast<JSCValuePropertyFlags>(0),
+                                          runner);
+    g_object_unref(global);
     g_object_unref(runner);
     g_object_unref(context);
 }
@@ -320,9 +324,8 @@ gboolean ReceiveMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointe
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-    // Named as the application's trigger names it; the world lives as long as the process.
-    WebKitScriptWorld* world = webkit_script_world_new_with_name(Message::kWorld);
-    g_signal_connect(world, "window-object-cleared", G_CALLBACK(InstallRunner), nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(InstallRunner),
+                     nullptr);
     g_signal_connect(extension, "page-created",
                      G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, gpointer) {
                          g_signal_connect(page, "user-message-received", G_CALLBACK(ReceiveMessage), nullptr);
