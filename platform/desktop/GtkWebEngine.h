@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // A script the web process extension did not take runs through the engine's own call; said once.
     void NoteScriptFallback();
 
+    // Numbers the scripts of every web view made here, so a trigger names exactly one.
+    std::uint64_t NextScriptId() { return ++lastScriptId_; }
+
     // Expires when the engine is destroyed; web views outliving it leave the toolkit alone.
     std::weak_ptr<void> Alive() const { return alive_; }
 
@@ -53,6 +57,7 @@ private:
     std::shared_ptr<GtkWebsiteDataStore> dataStore_;
     WebKitWebView* opener_ = nullptr;
     bool scriptFallbackNoted_ = false;
+    std::uint64_t lastScriptId_ = 0;
 };
 
 }  // namespace Platform::Desktop

@@ -217,6 +217,8 @@ struct ScriptCall {
     GtkWebEngine* engine;
     std::weak_ptr<void> engineAlive;
     std::weak_ptr<GtkWebViewImpl::ScriptRoute> route;
+    // The extension has answered, or the engine's own call has taken the script over.
+    bool answered = false;
 
     void Served(GtkWebViewImpl::ScriptRoute by) const {
         if (const auto last = route.lock()) {
@@ -225,14 +227,28 @@ struct ScriptCall {
     }
 };
 
+// What a callback of the engine's gets: a share of the call, and the script's number for the trigger.
+struct ScriptHandle {
+    std::shared_ptr<ScriptCall> call;
+    std::uint64_t id = 0;
+};
+
+gpointer Hand(std::shared_ptr<ScriptCall> call, std::uint64_t id = 0) {
+    return std::make_unique<ScriptHandle>(ScriptHandle{std::move(call), id}).release();
+}
+
+std::unique_ptr<ScriptHandle> Adopt(gpointer data) {
+    return std::unique_ptr<ScriptHandle>(static_cast<ScriptHandle*>(data));
+}
+
 // The engine's own script call: its result is a JavaScript value, read here in the application's
 // process. Only when the web process extension is not there to answer.
-void EvaluateInEngine(WebKitWebView* view, std::unique_ptr<ScriptCall> call) {
-    const std::string& script = call->script;
+void EvaluateInEngine(WebKitWebView* view, std::shared_ptr<ScriptCall> call) {
+    const std::string script = call->script;
     webkit_web_view_evaluate_javascript(
         view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
         [](GObject* object, GAsyncResult* result, gpointer data) {
-            const std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+            const auto call = Adopt(data)->call;
             call->Served(GtkWebViewImpl::ScriptRoute::Engine);
             GError* error = nullptr;
             JSCValue* value =
@@ -252,7 +268,7 @@ void EvaluateInEngine(WebKitWebView* view, std::unique_ptr<ScriptCall> call) {
             }
             call->source.TrySetResult(std::move(js));
         },
-        call.release());
+        Hand(std::move(call)));
 }
 
 // The extension's answer: a kind and the bytes of a text or of an error's message.
@@ -284,7 +300,8 @@ void Settle(ScriptCall& call, GVariant* parameters) {
 }
 
 void ReadScriptReply(GObject* object, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+    const auto call = Adopt(data)->call;
+    call->answered = true;
     GError* error = nullptr;
     WebKitUserMessage* reply =
         webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, &error);
@@ -298,7 +315,7 @@ void ReadScriptReply(GObject* object, GAsyncResult* result, gpointer data) {
             if (!call->engineAlive.expired()) {
                 call->engine->NoteScriptFallback();
             }
-            EvaluateInEngine(WEBKIT_WEB_VIEW(object), std::move(call));
+            EvaluateInEngine(WEBKIT_WEB_VIEW(object), call);
             return;
         }
         call->source.TrySetException(std::make_exception_ptr(failure));
@@ -307,6 +324,39 @@ void ReadScriptReply(GObject* object, GAsyncResult* result, gpointer data) {
     call->Served(GtkWebViewImpl::ScriptRoute::WebProcess);
     Settle(*call, webkit_user_message_get_parameters(reply));
     g_object_unref(reply);
+}
+
+GVariant* Request(std::uint64_t id, const std::string& bytes) {
+    GVariant* array = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1);
+    return g_variant_new("(t@ay)", static_cast<guint64>(id), array);
+}
+
+// The trigger has run. Ending on the runner, a value the engine does not carry, it fails as an invalid
+// result (so nothing was decoded here); any other end means the runner never ran the script, and the
+// extension, which may still keep it, is told why.
+void ReadTriggerEnd(GObject* object, GAsyncResult* result, gpointer data) {
+    const auto handle = Adopt(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+    std::string reason = "the page did not run the script";
+    if (value != nullptr) {
+        g_object_unref(value);
+    }
+    if (error != nullptr) {
+        const bool ran =
+            g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT) != FALSE;
+        reason += std::string(": ") + error->message;
+        g_error_free(error);
+        if (ran) {
+            return;
+        }
+    }
+    if (!handle->call->answered) {
+        webkit_web_view_send_message_to_page(
+            WEBKIT_WEB_VIEW(object),
+            webkit_user_message_new(ScriptMessage::kCancel, Request(handle->id, reason)), nullptr, nullptr,
+            nullptr);
+    }
 }
 
 }  // namespace
@@ -484,12 +534,20 @@ void* GtkWebViewImpl::NativeWidget() {
     return view_;
 }
 
+// Scripts act as the user's own action, as on the phone, and only the engine's own script call can
+// give them that. Its result, though, is a JavaScript value that this process would start a JavaScript
+// engine to read. So the web process extension keeps the script and answers with text, and the engine's
+// call only triggers it: the extension runs it within that call, under its user gesture.
 Task<JsResult> GtkWebViewImpl::EvaluateJavaScript(const std::string& script) {
-    auto call = std::make_unique<ScriptCall>(ScriptCall{{}, script, &engine_, alive_, lastScriptRoute_});
+    auto call = std::make_shared<ScriptCall>(ScriptCall{{}, script, &engine_, alive_, lastScriptRoute_});
     auto task = call->source.GetTask();
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, script.data(), script.size(), 1);
-    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(ScriptMessage::kEvaluate, bytes),
-                                         nullptr, &ReadScriptReply, call.release());
+    const std::uint64_t id = engine_.NextScriptId();
+    webkit_web_view_send_message_to_page(
+        view_, webkit_user_message_new(ScriptMessage::kEvaluate, Request(id, script)), nullptr,
+        &ReadScriptReply, Hand(call));
+    const std::string trigger = ScriptMessage::Trigger(id);
+    webkit_web_view_evaluate_javascript(view_, trigger.c_str(), static_cast<gssize>(trigger.size()), nullptr,
+                                        nullptr, nullptr, &ReadTriggerEnd, Hand(std::move(call), id));
     return task;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/core/MainLoop.h"
 #include "platform/desktop/GtkWebViewImpl.h"
+#include "platform/desktop/extension/ScriptMessage.h"
 #include "platform/web/WebView.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
@@ -197,6 +198,96 @@ TEST_F(DesktopWebViewTest, ScriptsAreAnsweredByTheWebProcessExtension) {
     EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
 }
 
+// Records the page's new-window requests and refuses them, as the application's delegate does once it
+// has loaded them in its own web view.
+class WindowRequests : public UIDelegate {
+public:
+    std::vector<std::string> urls;
+
+    std::shared_ptr<WebView> CreateWebView(WebView&, const std::shared_ptr<WebViewConfiguration>&,
+                                           const NavigationAction& action) override {
+        urls.push_back(action.request.url);
+        return nullptr;
+    }
+};
+
+// A script of the application acts as the user's own action, as on the phone: a page function it calls
+// may open a window or enter full screen (in a shown window, as the engine asks). The page on its own
+// may not.
+TEST_F(DesktopWebViewTest, ScriptsActAsTheUsersOwnAction) {
+    auto windows = std::make_shared<WindowRequests>();
+    webView->SetUIDelegate(windows);
+    auto* view = static_cast<WebKitWebView*>(webView->Impl().NativeWidget());
+    int fullScreens = 0;
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer count) -> gboolean {
+                         ++*static_cast<int*>(count);
+                         return TRUE;
+                     }),
+                     &fullScreens);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    LoadHtml(
+        "<html><body><div id='box'>box</div><script>"
+        "window.open('/by-the-page');"
+        "function pageOpens(path) { window.open(path); return 'asked'; }"
+        "function pageGoesFullScreen() {"
+        "  document.getElementById('box').requestFullscreen().catch(function () {}); return 'asked'; }"
+        "</script></body></html>");
+    ASSERT_TRUE(RunUntil([&] { return Evaluate("document.visibilityState") == "visible"; }));
+
+    EXPECT_EQ(Evaluate("navigator.userActivation.isActive"), "true");
+    EXPECT_EQ(Evaluate("pageOpens('/window')"), "asked");
+    EXPECT_TRUE(RunUntil([&] { return !windows->urls.empty(); })) << "the window was blocked";
+    EXPECT_EQ(Evaluate("pageGoesFullScreen()"), "asked");
+    EXPECT_TRUE(RunUntil([&] { return fullScreens == 1; })) << "full screen was refused";
+    EXPECT_EQ(windows->urls, std::vector<std::string>{"http://127.0.0.1/window"});
+    webView.reset();
+    gtk_widget_destroy(window);
+}
+
+// The runner that the application's scripts go through sits on the page's global object, where the
+// page can neither replace, remove nor shadow it: the application's scripts still run, as the user's
+// action.
+TEST_F(DesktopWebViewTest, PageCannotTakeOverTheScriptRunner) {
+    const std::string runner = Desktop::ScriptMessage::kRunner;
+    LoadHtml(
+        "<html><body><script>"
+        "try { window." +
+        runner +
+        " = function () {}; } catch (e) {}"
+        "try { Object.defineProperty(window, '" +
+        runner +
+        "', {value: function () {}}); } catch (e) {}"
+        "try { delete window." +
+        runner +
+        "; } catch (e) {}"
+        "</script><script>let " +
+        runner + " = function () {};</script></body></html>");
+    EXPECT_EQ(Evaluate("navigator.userActivation.isActive"), "true");
+}
+
+// In a web view without JavaScript the engine's call runs nothing, so no trigger reaches the kept
+// script: it fails as the engine's own call failed, and nothing waits for ever.
+TEST_F(DesktopWebViewTest, ScriptInAViewWithoutJavaScriptFailsAndNothingHangs) {
+    auto preferences = std::make_shared<WebPreferences>();
+    preferences->SetJavaScriptEnabled(false);
+    auto configuration = std::make_shared<WebViewConfiguration>();
+    configuration->SetPreferences(preferences);
+    webView = std::make_shared<WebView>(Rect{0, 0, 375, 667}, configuration);
+    webView->SetNavigationDelegate(delegate);
+    LoadHtml("<html><body>no scripts</body></html>");
+    const auto task = webView->EvaluateJavaScript("40 + 2");
+    ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); })) << "the script was left waiting";
+    ASSERT_TRUE(task.IsFaulted());
+    try {
+        task.Result();
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Message().rfind("script failed: the page did not run the script", 0), 0U)
+            << error.Message();
+    }
+}
+
 // A script whose web process ends under it fails, as it did through the engine's own call; it is not
 // taken for a missing extension and run again in the next process (where it would spin again).
 TEST_F(DesktopWebViewTest, ScriptWhoseProcessEndsFailsAndIsNotRunAgain) {
@@ -356,10 +447,7 @@ TEST_F(DesktopNavigationTest, TheEngineAsksToDecideALinkTheAppCannotRead) {
 }
 
 TEST_F(DesktopNavigationTest, NewWindowRequestIsADecisionWithoutTargetFrame) {
-    // The application's scripts run without a user gesture, so the popup blocker would stop this
-    // scripted click; the page may open windows on its own here instead.
-    auto* view = static_cast<WebKitWebView*>(webView->Impl().NativeWidget());
-    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
+    // The scripted click is the user's own action: the popup blocker lets it through.
     LoadAndWait("/start");
     Await(webView->EvaluateJavaScript("document.getElementById('popup').click()"));
     ASSERT_TRUE(RunUntil([&] { return delegate->decisions.size() == 2 && delegate->answered == 2; }));

@@ -129,6 +129,33 @@ TEST_F(PageExchangeE2ETest, PageCallbackValueArrivesInThePageIntact) {
     EXPECT_EQ(check.front()["args"], nlohmann::json::array({true, PortalExchange::kHostileValue}));
 }
 
+// The page functions the app calls act as the user's own action, as on the phone: one that opens a
+// window gets it, and the app keeps it in its own web view, so the portal sees the window's request.
+// A page callback: the page's callback opens the step's end as a new window.
+TEST_F(PageExchangeE2ETest, PageCallbackMayOpenAWindow) {
+    ASSERT_EQ(RunOn("/portal/start?exchange=callback-window", {"--until-url", "exchanged=callback-window"}),
+              0)
+        << "the window the page's callback opened was not shown";
+    const auto check = ReceivedNamed("callback");
+    ASSERT_EQ(check.size(), 1U);
+    EXPECT_EQ(check.front()["args"], nlohmann::json::array({true, PortalExchange::kHostileValue}));
+}
+
+// A scan hand-back: the scan page's result function opens the page that reports the value.
+TEST_F(PageExchangeE2ETest, ScanHandBackMayOpenAWindow) {
+    const std::string codes = std::string(TESSRIN_RESOURCES_DIR) + "/codes/";
+    ASSERT_EQ(RunOn("/portal/scan/code?report=1&window=1&auto=1", {"--until-url", "/portal/scan/received"},
+                    {"TESSRIN_CAMERA_SOURCE=" + codes + "ean13.png"}),
+              0)
+        << "the window the hand-back opened was not shown";
+    bool opened = false;
+    for (const auto& request : Recorded()) {
+        opened |= request.value("path", "") == "/portal/scan/received" &&
+                  request.value("query", "") == "kind=code&value=4006381333931";
+    }
+    EXPECT_TRUE(opened) << Recorded().dump(1);
+}
+
 TEST_F(PageExchangeE2ETest, UpdateAlertAppearsForAnOlderAppVersion) {
     // The page offers version 99.0.
     EXPECT_EQ(RunOn("/portal/start?update=optional", {"--until-alert", Texts::OptionalUpdateMessage}), 0)

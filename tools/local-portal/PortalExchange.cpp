@@ -21,8 +21,11 @@ std::string PortalExchange::Inject(const std::string& html, const std::string& c
   }
   var step = new URLSearchParams(location.search).get("exchange");
   // Once a step is over the page moves on to ?exchanged=<step>, so a run can wait for that address.
+  function finished() {
+    return location.pathname + "?exchanged=" + encodeURIComponent(step);
+  }
   function finish() {
-    location.href = location.pathname + "?exchanged=" + encodeURIComponent(step);
+    location.href = finished();
   }
   var expected = null;
   var received = window.__tessrinReceived;
@@ -37,7 +40,12 @@ std::string PortalExchange::Inject(const std::string& html, const std::string& c
         report({ name: "callback", args: [text === expected,
                                           at < 0 ? null : decodeURIComponent(text.substring(at + 7))] });
         expected = null;
-        setTimeout(finish, 300);
+        if (step === "callback-window") {
+          // Right in the callback, which the engine allows only as the user's own action.
+          window.open(finished());
+        } else {
+          setTimeout(finish, 300);
+        }
       }
       return push.call(received, entry);
     };
@@ -57,6 +65,7 @@ std::string PortalExchange::Inject(const std::string& html, const std::string& c
       report({ name: "expected", args: [expected] });
       location.href = target;
     },
+    "callback-window": function () { steps.callback(); },
     form: function () { var form = document.querySelector("form"); if (form) { form.submit(); } },
     system: function () {
       if (systemLink) {

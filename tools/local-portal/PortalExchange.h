@@ -11,6 +11,7 @@ namespace Tessrin::Tools {
 //   callback  navigates to the page-callback URL carrying kHostileValue percent-encoded in its query;
 //             reports "expected" (the URL as the engine parses it, lower-cased) and, once the app has
 //             answered, "callback" with [answer equals expected, value decoded from the answer]
+//   callback-window  as callback, and the page's callback then opens the end as a new window
 //   form      submits the page's form
 //   system    follows the first system link (mailto:), then ends
 //   confirm   asks a confirm panel, reports the answer, then ends

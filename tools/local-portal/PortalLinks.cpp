@@ -269,7 +269,7 @@ std::vector<PortalLink> PortalLinks::TestPages() const {
     links.push_back({scans, "Scan to a result page", pages + "scan/code?target=url"});
     links.push_back({scans, "Scan at once", pages + "scan/code?auto=1"});
     const std::string exchanges = "Page exchanges (each acts once loaded)";
-    for (const char* step : {"callback", "form", "system", "confirm", "fetch"}) {
+    for (const char* step : {"callback", "callback-window", "form", "system", "confirm", "fetch"}) {
         links.push_back({exchanges, std::string("Exchange: ") + step, StartPageUrl() + "?exchange=" + step});
     }
     const std::string updates = "Update offers";

@@ -79,9 +79,11 @@ std::string PortalScanPages::Script(const httplib::Request& request) const {
         "};\n"
         "  if (document.readyState === 'loading') { document.addEventListener('DOMContentLoaded', show); }"
         " else { show(); }\n"
-        "  if (tessrinReport) { window.location.href = " +
+        "  if (tessrinReport) {\n    var report = " +
         literal(basePath_ + "scan/received?kind=") +
-        " + encodeURIComponent(kind) + '&value=' + encodeURIComponent(value); }\n"
+        " + encodeURIComponent(kind) + '&value=' + encodeURIComponent(value);\n    " +
+        (request.has_param("window") ? "window.open(report);" : "window.location.href = report;") +
+        "\n  }\n"
         "  return true;\n}\n";
     const std::pair<const char*, const char*> functions[] = {
         {"ScanKind1ScriptPrefix", "window[%] = function (v) { return tessrinShow('code', 'code', v); };\n"},

@@ -10,10 +10,11 @@ namespace Tessrin::Tools {
 
 // A page per scan kind (scan/code, scan/batch, scan/field): its scan request link, the scanner type and
 // result target the app asks for (?scanner=camera|kit, ?target=page|url), and a field for each
-// function the app's result scripts call. ?auto=1 sends the request as soon as the page is up. A value
-// that arrives is shown and then reported by loading scan/received?kind=..&value=.. (so tests can read
-// it from the request log). The result pages the app loads (scan/result?code=, the return pages)
-// show their code too.
+// function the app's result scripts call. ?auto=1 sends the request as soon as the page is up. With
+// ?report=1 a value that arrives is shown and then reported by loading scan/received?kind=..&value=..
+// (so tests can read it from the request log); with ?window=1 as well, by opening that page as a new
+// window from the result function, which the engine allows only as the user's own action. The result pages
+// the app loads (scan/result?code=, the return pages) show their code too.
 class PortalScanPages {
 public:
     // basePath: the portal's base path, "/portal/".

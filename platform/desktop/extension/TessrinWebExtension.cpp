@@ -1,10 +1,15 @@
 // Runs the application's scripts inside the web process, in the main frame's main world, and answers
 // with plain text, so the application's own process never starts a JavaScript engine to read a result.
-// The engine's C interface is used because it hands over whatever a script threw, null included.
+// A script is kept until the engine's own script call names it (the trigger), so it runs within that
+// call, as the user's own action. The engine's C interface is used because it hands over whatever a
+// script threw, null included.
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -207,24 +212,120 @@ void Reply(WebKitUserMessage* message, const Answer& answer) {
     webkit_user_message_send_reply(message, webkit_user_message_new(Message::kEvaluate, parameters));
 }
 
+struct ObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using MessageRef = std::unique_ptr<WebKitUserMessage, ObjectRelease>;
+
+// One page's requests that wait for their trigger, by number.
+class KeptScripts {
+public:
+    static KeptScripts& Of(WebKitWebPage* page) {
+        static constexpr const char* kKey = "tessrin-kept-scripts";
+        if (auto* kept = static_cast<KeptScripts*>(g_object_get_data(G_OBJECT(page), kKey))) {
+            return *kept;
+        }
+        auto kept = std::make_unique<KeptScripts>();
+        g_object_set_data_full(G_OBJECT(page), kKey, kept.get(), [](gpointer data) {
+            std::unique_ptr<KeptScripts>(static_cast<KeptScripts*>(data));
+        });
+        return *kept.release();
+    }
+
+    void Keep(std::uint64_t id, WebKitUserMessage* message) {
+        messages_[id] = MessageRef(WEBKIT_USER_MESSAGE(g_object_ref(message)));
+    }
+
+    // The request of that number, no longer kept; null when none is.
+    MessageRef Take(std::uint64_t id) {
+        const auto found = messages_.find(id);
+        if (found == messages_.end()) {
+            return nullptr;
+        }
+        MessageRef message = std::move(found->second);
+        messages_.erase(found);
+        return message;
+    }
+
+private:
+    std::map<std::uint64_t, MessageRef> messages_;
+};
+
+// The parameters "(tay)": a script's number and bytes (the script, or the reason it will not run).
+bool ReadRequest(WebKitUserMessage* message, std::uint64_t& id, std::string& bytes) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(Message::kRequestType))) {
+        return false;
+    }
+    guint64 number = 0;
+    GVariant* array = nullptr;
+    g_variant_get(parameters, "(t@ay)", &number, &array);
+    gsize length = 0;
+    const auto* data = static_cast<const char*>(g_variant_get_fixed_array(array, &length, 1));
+    bytes.assign(data != nullptr ? data : "", data != nullptr ? length : 0);
+    g_variant_unref(array);
+    id = number;
+    return true;
+}
+
+// The runner: called by the trigger, inside the engine's script call, so the kept script runs while
+// that call's user gesture holds.
+void RunKept(double number, gpointer page) {
+    if (!(number >= 0) || number != std::floor(number)) {
+        return;
+    }
+    const MessageRef message =
+        KeptScripts::Of(WEBKIT_WEB_PAGE(page)).Take(static_cast<std::uint64_t>(number));
+    std::uint64_t id = 0;
+    std::string script;
+    if (message && ReadRequest(message.get(), id, script)) {
+        Reply(message.get(), Evaluate(WEBKIT_WEB_PAGE(page), script.data(), script.size()));
+    }
+}
+
+void InstallRunner(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    if (!webkit_frame_is_main_frame(frame)) {
+        return;
+    }
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    JSCValue* runner = jsc_value_new_function(context, Message::kRunner, G_CALLBACK(RunKept), page, nullptr,
+                                              G_TYPE_NONE, 1, G_TYPE_DOUBLE);
+    JSCValue* global = jsc_context_get_global_object(context);
+    // Neither writable, enumerable nor configurable.
+    jsc_value_object_define_property_data(global, Message::kRunner, static_cast<JSCValuePropertyFlags>(0),
+                                          runner);
+    g_object_unref(global);
+    g_object_unref(runner);
+    g_object_unref(context);
+}
+
 gboolean ReceiveMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-    if (g_strcmp0(webkit_user_message_get_name(message), Message::kEvaluate) != 0) {
+    const char* name = webkit_user_message_get_name(message);
+    const bool evaluate = g_strcmp0(name, Message::kEvaluate) == 0;
+    if (!evaluate && g_strcmp0(name, Message::kCancel) != 0) {
         return FALSE;
     }
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
-        Reply(message, {Message::kError, "malformed script message"});
+    std::uint64_t id = 0;
+    std::string bytes;
+    if (!ReadRequest(message, id, bytes)) {
+        if (evaluate) {
+            Reply(message, {Message::kError, "malformed script message"});
+        }
         return TRUE;
     }
-    gsize length = 0;
-    const auto* script = static_cast<const char*>(g_variant_get_fixed_array(parameters, &length, 1));
-    Reply(message, Evaluate(page, script != nullptr ? script : "", length));
+    if (evaluate) {
+        KeptScripts::Of(page).Keep(id, message);
+    } else if (const MessageRef kept = KeptScripts::Of(page).Take(id)) {
+        Reply(kept.get(), {Message::kError, bytes});
+    }
     return TRUE;
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(InstallRunner),
+                     nullptr);
     g_signal_connect(extension, "page-created",
                      G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, gpointer) {
                          g_signal_connect(page, "user-message-received", G_CALLBACK(ReceiveMessage), nullptr);
