@@ -192,35 +192,26 @@ TEST_F(PageScriptFlowTest, PageValuesAreStoredEncryptedAndRestoredEscapedAfterAR
     EXPECT_TRUE(HasEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue));
 }
 
-TEST_F(PageScriptFlowTest, WithOnlyOneStoredValueNothingIsRestoredAndTheOverlaysHide) {
-    Launch();
-    UserDefaultsHelper::SaveString("only", PushRegistrationManager::EncryptedValueKey());
-    UserDefaultsHelper::SaveString("", PushRegistrationManager::SecondValueKey());
-    Controller::LaunchOverlay->SetHidden(false);
-    const auto before = world.Web().Evaluations().size();
-    Platform::Spawn(Container().RestorePageValuesAsync(WebView()));
-    world.RunUntilIdle();
-    EXPECT_EQ(world.Web().Evaluations().size(), before);
-    EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
-}
-
-// The password changed (a new settings file): values stored under the old one, by the openssl command
-// line, do not decrypt. Their encrypted texts are no page values: nothing is restored.
-TEST_F(PageScriptFlowTest, PageValuesThatNoLongerDecryptAreNotRestored) {
-    const auto rows = TestSupport::ReadCryptoVectors("user-pair.tsv");
-    ASSERT_FALSE(rows.empty());
-    const auto& stored = rows.front();  // password, stored first, stored second, first, second
+// Nothing to restore: one value only, or values stored under another password (a new settings file; the
+// pair made by the openssl command line) whose encrypted texts are no page values.
+TEST_F(PageScriptFlowTest, ValuesThatCannotBeRestoredPutNothingInThePageAndTheOverlaysHide) {
+    const auto vectors = TestSupport::ReadCryptoVectors("user-pair.tsv");
+    ASSERT_FALSE(vectors.empty());
+    const auto& stored = vectors.front();  // password, stored first, stored second, first, second
     ASSERT_EQ(stored.size(), 5u);
     AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
     Launch();
-    UserDefaultsHelper::SaveString(stored[1], PushRegistrationManager::EncryptedValueKey());
-    UserDefaultsHelper::SaveString(stored[2], PushRegistrationManager::SecondValueKey());
-    Controller::LaunchOverlay->SetHidden(false);
-    const auto before = world.Web().Evaluations().size();
-    Platform::Spawn(Container().RestorePageValuesAsync(WebView()));
-    world.RunUntilIdle();
-    EXPECT_EQ(world.Web().Evaluations().size(), before);
-    EXPECT_TRUE(Controller::LaunchOverlay->Hidden());
+    const std::vector<std::pair<std::string, std::string>> rows = {{"only", ""}, {stored[1], stored[2]}};
+    for (const auto& [first, second] : rows) {
+        UserDefaultsHelper::SaveString(first, PushRegistrationManager::EncryptedValueKey());
+        UserDefaultsHelper::SaveString(second, PushRegistrationManager::SecondValueKey());
+        Controller::LaunchOverlay->SetHidden(false);
+        const auto before = world.Web().Evaluations().size();
+        Platform::Spawn(Container().RestorePageValuesAsync(WebView()));
+        world.RunUntilIdle();
+        EXPECT_EQ(world.Web().Evaluations().size(), before) << first;
+        EXPECT_TRUE(Controller::LaunchOverlay->Hidden()) << first;
+    }
     EXPECT_FALSE(HasEvent(Texts::PageValuesEventName, Texts::PageValuesRestoredValue));
 }
 
