@@ -114,7 +114,7 @@ Platform::Task<void> AppDelegate::ApplyUserAgentAsync() {
     // Held by this frame only, so it is released however the step ends.
     const auto probe = std::make_shared<Platform::WebView>(
         Platform::Rect{}, std::make_shared<Platform::WebViewConfiguration>());
-    const auto result = co_await probe->EvaluateJavaScript(Texts::UserAgentScript);
+    const auto result = co_await probe->ReadJavaScriptValue(Texts::UserAgentScript);
     if (!result.text) {
         throw Platform::Error("the user-agent script gave no text");
     }

@@ -133,7 +133,7 @@ Platform::Task<void> ChildBrowser::NavigationDelegate::DecideForMode(Platform::W
         if (ContainsAnyLowerCased(lowerUrl, documentTexts)) {
             std::string kind = Texts::DocumentKind1;
             if (Contains(url, Texts::DocumentTypeUrlText)) {
-                const auto answer = co_await webView.EvaluateJavaScript(Texts::DocumentTypeScript);
+                const auto answer = co_await webView.ReadJavaScriptValue(Texts::DocumentTypeScript);
                 kind = KindForAnswer(answer.text);
                 // Closed while the page answered: nothing is fetched for a browser that is gone.
                 if (!Owner.IsShown()) {

@@ -72,7 +72,7 @@ void SecondaryViewSupport::SetIndicatorVisible(bool show, bool force) {
 
 Platform::Task<void> SecondaryViewSupport::ApplyUserAgentAsync(std::shared_ptr<Platform::WebView> webView) {
     try {
-        const auto evaluation = webView->EvaluateJavaScript(Texts::UserAgentScript);
+        const auto evaluation = webView->ReadJavaScriptValue(Texts::UserAgentScript);
         const auto result = co_await evaluation;
         // No answer is a failure: the user agent stays as it was rather than becoming the suffix alone.
         if (!result.text) {

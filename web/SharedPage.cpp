@@ -13,11 +13,18 @@ Platform::WebView& SharedPage::RequireWebView() {
 }
 
 Platform::Task<std::string> SharedPage::ReadText(const std::string& script) {
-    const Platform::JsResult result = co_await RequireWebView().EvaluateJavaScript(script);
+    co_return RequireText(co_await RequireWebView().ReadJavaScriptValue(script), script);
+}
+
+Platform::Task<std::string> SharedPage::CallForText(const std::string& script) {
+    co_return RequireText(co_await RequireWebView().EvaluateJavaScript(script), script);
+}
+
+std::string SharedPage::RequireText(const Platform::JsResult& result, const std::string& script) {
     if (!result.text) {
         throw Platform::Error("the page gave no value for " + script);
     }
-    co_return *result.text;
+    return *result.text;
 }
 
 }  // namespace Tessrin::IOS::Views

@@ -96,7 +96,7 @@ Platform::Task<NavigationPolicy> TessrinWkController::NavigationDelegate::Decide
         Platform::Console::WriteLine(Texts::ReloadLogText);
     }
     if (!HandOverVetoed && Contains(url, Texts::HandOverPath)) {
-        const Platform::JsResult value = co_await webView.EvaluateJavaScript(Texts::HandOverValueScript);
+        const Platform::JsResult value = co_await webView.ReadJavaScriptValue(Texts::HandOverValueScript);
         if (!value.text) {
             throw Platform::Error("the page gave no hand-over value");
         }
@@ -128,7 +128,7 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidStartProvisiona
         if (UrlRules::IsPageUrlC(RequestUrl, AppDelegate::BaseUrl) &&
             typeName == Texts::StartModeNavigationType && SharedWebView) {
             const Platform::JsResult mode =
-                co_await SharedWebView->EvaluateJavaScript(Texts::StartModeScript);
+                co_await SharedWebView->ReadJavaScriptValue(Texts::StartModeScript);
             if (mode.text) {
                 UserDefaultsHelper::SaveString(*mode.text, PushRegistrationManager::StartModeKey());
             }

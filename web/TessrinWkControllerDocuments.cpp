@@ -81,7 +81,7 @@ std::string LocalTimestamp() {
 Platform::Task<void> RunQueryScripts(std::shared_ptr<Platform::WebView> webView) {
     try {
         co_await webView->EvaluateJavaScript(Texts::QueryDownloadScript1);
-        co_await webView->EvaluateJavaScript(Texts::QueryDownloadScript2);
+        co_await webView->ReadJavaScriptValue(Texts::QueryDownloadScript2);
     } catch (...) {
         // Not reported, and the download goes on without them.
     }

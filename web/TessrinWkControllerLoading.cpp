@@ -386,7 +386,7 @@ void TessrinWkController::OnPageFinished() {
 Platform::Task<void> TessrinWkController::ApplyUserAgentAsync() {
     try {
         auto& webView = SharedPage::RequireWebView();
-        const auto result = co_await webView.EvaluateJavaScript(Texts::UserAgentScript);
+        const auto result = co_await webView.ReadJavaScriptValue(Texts::UserAgentScript);
         if (!result.text) {
             co_return;
         }

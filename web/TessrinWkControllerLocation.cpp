@@ -73,8 +73,8 @@ void HideOverlaysAfterRestore() {
 Platform::Task<RegistrationPair> TessrinWkController::SavePageValuesAsync() {
     RegistrationPair pair;
     try {
-        // Read for its effect in the page; the result is not kept.
-        co_await SharedPage::ReadText(Texts::PageValueScript1);
+        // Called for its effect in the page; the result is not kept.
+        co_await SharedPage::CallForText(Texts::PageValueScript1);
         const std::string second = co_await SharedPage::ReadText(Texts::PageValueScript2);
         const std::string third = co_await SharedPage::ReadText(Texts::PageValueScript3);
         const std::string& password = UserDefaultsHelper::DecryptionPassword();

@@ -72,7 +72,7 @@ Platform::Task<bool> TessrinWkController::HandlePageRequestAsync(Platform::WebVi
                                                                  Platform::UrlRequest request,
                                                                  long navigationType) {
     bool handled = true;
-    const Platform::JsResult probe = co_await webView.EvaluateJavaScript(Texts::RequestProbeScript);
+    const Platform::JsResult probe = co_await webView.ReadJavaScriptValue(Texts::RequestProbeScript);
     if (!probe.text) {
         throw Platform::Error("the page did not answer the request probe");
     }

@@ -65,7 +65,7 @@ Platform::Task<void> TessrinWkController::ReadPageSettingsAsync() {
     try {
         std::string scannerType = Texts::LocationFallbackValue;
         const Platform::JsResult type =
-            co_await SharedPage::RequireWebView().EvaluateJavaScript(Texts::ScannerTypeScript);
+            co_await SharedPage::RequireWebView().ReadJavaScriptValue(Texts::ScannerTypeScript);
         if (type.text) {
             scannerType = *type.text;
         }

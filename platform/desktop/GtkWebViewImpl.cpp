@@ -331,6 +331,14 @@ GVariant* Request(std::uint64_t id, const std::string& bytes) {
     return g_variant_new("(t@ay)", static_cast<guint64>(id), array);
 }
 
+// The script to the web process extension, under the message's name; its answer settles the call.
+void SendToExtension(WebKitWebView* view, const char* name, std::uint64_t id,
+                     std::shared_ptr<ScriptCall> call) {
+    const std::string& script = call->script;
+    webkit_web_view_send_message_to_page(view, webkit_user_message_new(name, Request(id, script)), nullptr,
+                                         &ReadScriptReply, Hand(std::move(call)));
+}
+
 // The trigger has run. Ending on the runner, a value the engine does not carry, it fails as an invalid
 // result (so nothing was decoded here); any other end means the runner never ran the script, and the
 // extension, which may still keep it, is told why.
@@ -538,16 +546,23 @@ void* GtkWebViewImpl::NativeWidget() {
 // give them that. Its result, though, is a JavaScript value that this process would start a JavaScript
 // engine to read. So the web process extension keeps the script and answers with text, and the engine's
 // call only triggers it: the extension runs it within that call, under its user gesture.
+// Reads need no gesture and skip the engine's call: the extension runs them as they arrive, which keeps
+// the engine's script machinery out of the launch (its reads come before the first page is shown).
 Task<JsResult> GtkWebViewImpl::EvaluateJavaScript(const std::string& script) {
     auto call = std::make_shared<ScriptCall>(ScriptCall{{}, script, &engine_, alive_, lastScriptRoute_});
     auto task = call->source.GetTask();
     const std::uint64_t id = engine_.NextScriptId();
-    webkit_web_view_send_message_to_page(
-        view_, webkit_user_message_new(ScriptMessage::kEvaluate, Request(id, script)), nullptr,
-        &ReadScriptReply, Hand(call));
+    SendToExtension(view_, ScriptMessage::kEvaluate, id, call);
     const std::string trigger = ScriptMessage::Trigger(id);
     webkit_web_view_evaluate_javascript(view_, trigger.c_str(), static_cast<gssize>(trigger.size()), nullptr,
                                         nullptr, nullptr, &ReadTriggerEnd, Hand(std::move(call), id));
+    return task;
+}
+
+Task<JsResult> GtkWebViewImpl::ReadJavaScriptValue(const std::string& script) {
+    auto call = std::make_shared<ScriptCall>(ScriptCall{{}, script, &engine_, alive_, lastScriptRoute_});
+    auto task = call->source.GetTask();
+    SendToExtension(view_, ScriptMessage::kRead, engine_.NextScriptId(), std::move(call));
     return task;
 }
 

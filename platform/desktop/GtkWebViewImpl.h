@@ -40,6 +40,7 @@ public:
     std::optional<std::string> Url() const override;
     void SetCustomUserAgent(const std::string& userAgent) override;
     Task<JsResult> EvaluateJavaScript(const std::string& script) override;
+    Task<JsResult> ReadJavaScriptValue(const std::string& script) override;
     void* NativeWidget() override;
 
     bool RelatedToOpener() const { return relatedToOpener_; }

@@ -51,6 +51,10 @@ Task<JsResult> WebView::EvaluateJavaScript(const std::string& script) {
     return impl_->EvaluateJavaScript(script);
 }
 
+Task<JsResult> WebView::ReadJavaScriptValue(const std::string& script) {
+    return impl_->ReadJavaScriptValue(script);
+}
+
 void WebView::SetCustomUserAgent(const std::string& userAgent) {
     customUserAgent_ = userAgent;
     impl_->SetCustomUserAgent(userAgent);

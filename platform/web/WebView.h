@@ -40,8 +40,12 @@ public:
     // The current page's URL, absent before the first navigation.
     std::optional<std::string> Url() const;
 
-    // Runs the script in the current page; a failed evaluation throws.
+    // Runs the script in the current page as the user's own action (a page function it calls may open
+    // a window); a failed evaluation throws.
     Task<JsResult> EvaluateJavaScript(const std::string& script);
+    // Reads a value of the current page: the script runs without the user's action, so it must only
+    // read (it calls no page function); a failed evaluation throws.
+    Task<JsResult> ReadJavaScriptValue(const std::string& script);
 
     const std::optional<std::string>& CustomUserAgent() const { return customUserAgent_; }
     void SetCustomUserAgent(const std::string& userAgent);

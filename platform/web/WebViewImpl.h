@@ -31,6 +31,10 @@ public:
     virtual std::optional<std::string> Url() const = 0;
     virtual void SetCustomUserAgent(const std::string& userAgent) = 0;
     virtual Task<JsResult> EvaluateJavaScript(const std::string& script) = 0;
+    // A backend where the user's action costs nothing reads values the same way.
+    virtual Task<JsResult> ReadJavaScriptValue(const std::string& script) {
+        return EvaluateJavaScript(script);
+    }
     // The toolkit widget a rendering backend embeds; null in the simulation.
     virtual void* NativeWidget() { return nullptr; }
 };

@@ -1,6 +1,7 @@
 // The WebKitGTK web view behind Platform::WebView: navigation decisions, load events, scripts,
 // page dialogs, requests and cookies, against pages of the test's own loopback server.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,8 +98,9 @@ protected:
 };
 
 // What each script read as through the engine's own script call (recorded on that path): the web
-// process extension must answer the same. JSON rows compare as JSON, as the engine's object key order
-// was never defined; error rows hold the thrown text, after the script's source and position.
+// process extension must answer the same, for scripts and for reads. JSON rows compare as JSON, as the
+// engine's object key order was never defined; error rows hold the thrown text, after the script's
+// source and position.
 TEST_F(DesktopWebViewTest, ScriptResultsReadAsTheEngineCallReadThem) {
     LoadHtml("<html><body>results</body></html>");
     enum class Kind { Text, Json, None, Fails };
@@ -153,32 +155,37 @@ TEST_F(DesktopWebViewTest, ScriptResultsReadAsTheEngineCallReadThem) {
         {R"('a\u0000b')", Kind::Text, "a"},
         {"'x'.repeat(200000)", Kind::Text, std::string(200000, 'x')},
     };
-    for (const auto& row : rows) {
-        const auto task = webView->EvaluateJavaScript(row.script);
-        ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); })) << row.script;
-        if (row.kind == Kind::Fails) {
-            EXPECT_TRUE(task.IsFaulted()) << row.script;
-            try {
-                task.Result();
-            } catch (const Error& error) {
-                EXPECT_EQ(error.TypeName(), "JavaScriptError");
-                EXPECT_EQ(error.Message().rfind("script failed: ", 0), 0U) << error.Message();
-                EXPECT_NE(error.Message().find(row.expected), std::string::npos) << error.Message();
+    const std::pair<const char*, Task<JsResult> (WebView::*)(const std::string&)> calls[] = {
+        {"script", &WebView::EvaluateJavaScript}, {"read", &WebView::ReadJavaScriptValue}};
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        for (const auto& row : rows) {
+            const auto task = std::invoke(call, *webView, row.script);
+            ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); })) << row.script;
+            if (row.kind == Kind::Fails) {
+                EXPECT_TRUE(task.IsFaulted()) << row.script;
+                try {
+                    task.Result();
+                } catch (const Error& error) {
+                    EXPECT_EQ(error.TypeName(), "JavaScriptError");
+                    EXPECT_EQ(error.Message().rfind("script failed: ", 0), 0U) << error.Message();
+                    EXPECT_NE(error.Message().find(row.expected), std::string::npos) << error.Message();
+                }
+                continue;
             }
-            continue;
-        }
-        if (task.IsFaulted()) {
-            ADD_FAILURE() << row.script << " failed";
-            continue;
-        }
-        const auto text = task.Result().text;
-        if (row.kind == Kind::None) {
-            EXPECT_EQ(text, std::nullopt) << row.script;
-        } else if (row.kind == Kind::Json) {
-            ASSERT_TRUE(text.has_value()) << row.script;
-            EXPECT_EQ(nlohmann::json::parse(*text), nlohmann::json::parse(row.expected)) << row.script;
-        } else {
-            EXPECT_EQ(text, row.expected) << row.script;
+            if (task.IsFaulted()) {
+                ADD_FAILURE() << row.script << " failed";
+                continue;
+            }
+            const auto text = task.Result().text;
+            if (row.kind == Kind::None) {
+                EXPECT_EQ(text, std::nullopt) << row.script;
+            } else if (row.kind == Kind::Json) {
+                ASSERT_TRUE(text.has_value()) << row.script;
+                EXPECT_EQ(nlohmann::json::parse(*text), nlohmann::json::parse(row.expected)) << row.script;
+            } else {
+                EXPECT_EQ(text, row.expected) << row.script;
+            }
         }
     }
 }
@@ -196,6 +203,23 @@ TEST_F(DesktopWebViewTest, ScriptsAreAnsweredByTheWebProcessExtension) {
     EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
     EXPECT_THROW(Await(webView->EvaluateJavaScript("throw new Error('x')")), Error);
     EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
+    EXPECT_EQ(Await(webView->ReadJavaScriptValue("document.body.textContent")).text, "answered");
+    EXPECT_EQ(impl.LastScriptRoute(), Route::WebProcess);
+}
+
+// A read runs as it arrives, without the user's action, yet after every script sent before it.
+TEST_F(DesktopWebViewTest, ReadsRunWithoutTheUsersActionInTheOrderSent) {
+    LoadHtml("<html><body>reads</body></html>");
+    EXPECT_EQ(Await(webView->ReadJavaScriptValue("navigator.userActivation.isActive")).text, "false");
+    const auto set = webView->EvaluateJavaScript("window.step = 1; document.title = 'one'; 'set'");
+    const auto read = webView->ReadJavaScriptValue("window.step + ' ' + document.title");
+    const auto again = webView->EvaluateJavaScript("window.step = 2; 'again'");
+    const auto last = webView->ReadJavaScriptValue("String(window.step)");
+    ASSERT_TRUE(RunUntil([&] { return last.IsCompleted(); }));
+    EXPECT_EQ(Await(read).text, "1 one");
+    EXPECT_EQ(Await(last).text, "2");
+    EXPECT_EQ(Await(set).text, "set");
+    EXPECT_EQ(Await(again).text, "again");
 }
 
 // Records the page's new-window requests and refuses them, as the application's delegate does once it

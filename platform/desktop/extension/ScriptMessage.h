@@ -14,6 +14,10 @@ inline constexpr const char* kEvaluate = "tessrin-evaluate-script";
 inline constexpr const char* kRequestType = "(tay)";
 inline constexpr const char* kReplyType = "(yay)";
 
+// A script that only reads a value: same request and reply as above, but the extension runs it as it
+// arrives, with no trigger and so without the user's action.
+inline constexpr const char* kRead = "tessrin-read-value";
+
 // A kept script whose runner will never come: its number and the reason ("(tay)"); the extension
 // answers the kept request with the reason as an error. No reply of its own.
 inline constexpr const char* kCancel = "tessrin-cancel-script";

@@ -1,8 +1,8 @@
 // Runs the application's scripts inside the web process, in the main frame's main world, and answers
 // with plain text, so the application's own process never starts a JavaScript engine to read a result.
 // A script is kept until the engine's own script call names it (the trigger), so it runs within that
-// call, as the user's own action. The engine's C interface is used because it hands over whatever a
-// script threw, null included.
+// call, as the user's own action; a script that only reads a value runs as it arrives. The engine's C
+// interface is used because it hands over whatever a script threw, null included.
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -209,7 +209,8 @@ void Reply(WebKitUserMessage* message, const Answer& answer) {
     GVariant* bytes =
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, answer.text.data(), answer.text.size(), 1);
     GVariant* parameters = g_variant_new("(y@ay)", static_cast<guchar>(answer.kind), bytes);
-    webkit_user_message_send_reply(message, webkit_user_message_new(Message::kEvaluate, parameters));
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(webkit_user_message_get_name(message), parameters));
 }
 
 struct ObjectRelease {
@@ -302,18 +303,21 @@ void InstallRunner(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* f
 gboolean ReceiveMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     const char* name = webkit_user_message_get_name(message);
     const bool evaluate = g_strcmp0(name, Message::kEvaluate) == 0;
-    if (!evaluate && g_strcmp0(name, Message::kCancel) != 0) {
+    const bool read = g_strcmp0(name, Message::kRead) == 0;
+    if (!evaluate && !read && g_strcmp0(name, Message::kCancel) != 0) {
         return FALSE;
     }
     std::uint64_t id = 0;
     std::string bytes;
     if (!ReadRequest(message, id, bytes)) {
-        if (evaluate) {
+        if (evaluate || read) {
             Reply(message, {Message::kError, "malformed script message"});
         }
         return TRUE;
     }
-    if (evaluate) {
+    if (read) {
+        Reply(message, Evaluate(page, bytes.data(), bytes.size()));
+    } else if (evaluate) {
         KeptScripts::Of(page).Keep(id, message);
     } else if (const MessageRef kept = KeptScripts::Of(page).Take(id)) {
         Reply(kept.get(), {Message::kError, bytes});
