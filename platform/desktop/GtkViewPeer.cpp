@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/desktop/GlibMainLoop.h"
@@ -78,7 +79,7 @@ GtkViewPeer::~GtkViewPeer() {
     }
     g_object_unref(box_);
     if (image_ != nullptr) {
-        g_object_unref(image_);
+        cairo_surface_destroy(image_);
     }
 }
 
@@ -176,19 +177,52 @@ void GtkViewPeer::LoadImage(const std::string& path) {
     imagePath_ = path;
     imagePixels_ = pixels;
     if (image_ != nullptr) {
-        g_object_unref(image_);
+        cairo_surface_destroy(image_);
         image_ = nullptr;
     }
     if (path.empty()) {
         return;
     }
     GError* error = nullptr;
-    image_ = pixels.first > 0 && pixels.second > 0
-                 ? gdk_pixbuf_new_from_file_at_scale(path.c_str(), pixels.first, pixels.second, FALSE, &error)
-                 : gdk_pixbuf_new_from_file(path.c_str(), &error);
+    GdkPixbuf* decoded =
+        pixels.first > 0 && pixels.second > 0
+            ? gdk_pixbuf_new_from_file_at_scale(path.c_str(), pixels.first, pixels.second, FALSE, &error)
+            : gdk_pixbuf_new_from_file(path.c_str(), &error);
     if (error != nullptr) {
         g_error_free(error);
     }
+    if (decoded != nullptr) {
+        image_ = gdk_cairo_surface_create_from_pixbuf(decoded, 1, nullptr);
+        imageSize_ = {gdk_pixbuf_get_width(decoded), gdk_pixbuf_get_height(decoded)};
+        imageOnDisplay_ = false;
+        g_object_unref(decoded);
+    }
+}
+
+// The decoded image goes to the display once, before its first paint, and this process lets go of its
+// own copy: each paint is then a copy within the display, where painting from this process sent the
+// display the whole image again through shared memory, which kept a segment of the image's size.
+void GtkViewPeer::MoveImageToDisplay() {
+    GdkWindow* window = gtk_widget_get_window(box_);
+    if (imageOnDisplay_ || image_ == nullptr || window == nullptr) {
+        return;
+    }
+    const int scale = gdk_window_get_scale_factor(window);
+    const std::pair<double, double> size{static_cast<double>(imageSize_.first) / scale,
+                                         static_cast<double>(imageSize_.second) / scale};
+    cairo_surface_t* copy = gdk_window_create_similar_surface(window, cairo_surface_get_content(image_),
+                                                              static_cast<int>(std::ceil(size.first)),
+                                                              static_cast<int>(std::ceil(size.second)));
+    cairo_t* cr = cairo_create(copy);
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    cairo_set_source_surface(cr, image_, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(image_);
+    image_ = copy;
+    imageSize_ = {static_cast<int>(std::ceil(size.first)), static_cast<int>(std::ceil(size.second))};
+    imageOnDisplay_ = true;
 }
 
 void GtkViewPeer::WatchFrames(PreviewLayer& preview) {
@@ -272,7 +306,7 @@ void GtkViewPeer::PaintText(cairo_t* cr) const {
 }
 
 int GtkViewPeer::Draw(GtkWidget* /*widget*/, cairo_t* cr, void* self) {
-    const auto& peer = *static_cast<GtkViewPeer*>(self);
+    auto& peer = *static_cast<GtkViewPeer*>(self);
     const double width = peer.frame_.width;
     const double height = peer.frame_.height;
     if (peer.background_ && peer.background_->alpha > 0) {
@@ -285,13 +319,12 @@ int GtkViewPeer::Draw(GtkWidget* /*widget*/, cairo_t* cr, void* self) {
         peer.PaintFrame(cr);
     }
     peer.PaintText(cr);
+    peer.MoveImageToDisplay();
     if (peer.image_ != nullptr && width > 0 && height > 0) {
         // Scaled to fill the view, as an image view does by default.
-        const int imageWidth = gdk_pixbuf_get_width(peer.image_);
-        const int imageHeight = gdk_pixbuf_get_height(peer.image_);
         cairo_save(cr);
-        cairo_scale(cr, width / imageWidth, height / imageHeight);
-        gdk_cairo_set_source_pixbuf(cr, peer.image_, 0, 0);
+        cairo_scale(cr, width / peer.imageSize_.first, height / peer.imageSize_.second);
+        cairo_set_source_surface(cr, peer.image_, 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);
     }

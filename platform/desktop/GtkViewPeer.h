@@ -13,8 +13,8 @@
 #include "platform/ui/ViewPeer.h"
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace Platform {
 class PreviewLayer;
@@ -49,6 +49,7 @@ private:
     void ApplyContent(View& view);
     void SetContent(GtkWidget* widget, bool owned);
     void LoadImage(const std::string& path);
+    void MoveImageToDisplay();
     void WatchFrames(PreviewLayer& preview);
     void PaintFrame(cairo_t* cr) const;
     void PaintText(cairo_t* cr) const;
@@ -63,7 +64,11 @@ private:
     // The size in device pixels the image was decoded at.
     std::pair<int, int> imagePixels_;
     std::string imagePath_;
-    GdkPixbuf* image_ = nullptr;
+    // Converted to the painter's pixel format once (converting on every paint cost a full-size copy
+    // each time), then held by the display; its size in the surface's own units.
+    cairo_surface_t* image_ = nullptr;
+    std::pair<int, int> imageSize_;
+    bool imageOnDisplay_ = false;
     // Set once the view is a preview layer whose frames this peer draws.
     std::unique_ptr<GtkFramePainter> frames_;
 };
