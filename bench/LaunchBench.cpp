@@ -5,11 +5,12 @@
 // median ratio is reported, for cold starts (empty user folders) and warm ones (the folders of the
 // previous start): the time to the first page, the CPU time of the whole process tree (UI, network
 // and web processes) until then, and, from starts of their own, the peak resident memory until then
-// of the program's own process and of the whole tree (each page counted once). The launch ends with
-// the first page: the bare window quits there, while the app goes on with its first transfers. The
-// rows to the exit (time, and CPU of every process the start made, reaped by this bench as their
-// subreaper) show that part too, with no goal. A last series starts the app with a large preferences
-// file against the app with an empty one. A first pair, not counted, warms the page cache.
+// of the program's own process and of the whole tree (each page counted once; the last reading with
+// the tree held at the page's line), judged by the median of the pairs' differences. The launch ends
+// with the first page: the bare window quits there, while the app goes on with its first transfers.
+// The rows to the exit (time, and CPU of every process the start made, reaped by this bench as their
+// subreaper) show that part too; the CPU to the exit has the CPU goal. A last series starts the app with a
+// large preferences file against the app with an empty one. A first pair, not counted, warms the page cache.
 //   bench_LaunchBench [PAIRS]   (default 10)
 // TESSRIN_BENCH_NICE=N runs the bench and both sides at that priority (say -10 on a quiet machine;
 // by default the priority is left alone, so the bench can run beside other work);
@@ -462,25 +463,63 @@ void ReapStrays(const std::vector<pid_t>& keep) {
 // memory locks and costs them time, so timed starts do not sample memory and memory starts are not timed.
 enum class Measure { Time, Memory };
 
-// One start of a program, in the user folders under folder (empty on a cold start).
-std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const std::string& marker,
-                              std::vector<std::string> environment, const fs::path& folder, Measure measure,
-                              const std::vector<pid_t>& services) {
+// Every process of a tree held where it is while it is read, and let go after: a reading of its memory
+// then shows one moment, the page's, not what the program does after it (or undoes, quitting) while
+// the reading goes on.
+class FrozenTree {
+public:
+    explicit FrozenTree(pid_t root) : pids_(ProcessTree(root)) {
+        for (const pid_t pid : pids_) {
+            ::kill(pid, SIGSTOP);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        for (const pid_t pid : pids_) {
+            while (!Stopped(pid) && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+    }
+    ~FrozenTree() {
+        for (const pid_t pid : pids_) {
+            ::kill(pid, SIGCONT);
+        }
+    }
+    FrozenTree(const FrozenTree&) = delete;
+    FrozenTree& operator=(const FrozenTree&) = delete;
+
+private:
+    // Stopped, or gone.
+    static bool Stopped(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            return true;
+        }
+        const auto end = line.rfind(')');
+        return end == std::string::npos || end + 2 >= line.size() || line[end + 2] == 'T' ||
+               line[end + 2] == 't' || line[end + 2] == 'Z';
+    }
+
+    std::vector<pid_t> pids_;
+};
+
+// The start's user folders (empty on a cold start) for the program's environment.
+std::vector<std::string> WithUserFolders(std::vector<std::string> environment, const fs::path& folder) {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
         environment.push_back(std::string(name) + "=" + (folder / name).string());
     }
+    return environment;
+}
+
+// A timed start of a program that ends by itself after its first page.
+std::optional<Launch> TimeOnce(const std::vector<std::string>& arguments, const std::string& marker,
+                               const std::vector<std::string>& environment,
+                               const std::vector<pid_t>& services) {
     ReapStrays(services);
     const double cpuBefore = ChildrenCpuSeconds();
     const auto start = Clock::now();
     Process process(arguments, environment);
-    if (!process.Started()) {
-        return std::nullopt;
-    }
-    std::optional<PeakMemory> memory;
-    if (measure == Measure::Memory) {
-        memory.emplace(process.Pid());
-    }
-    if (!process.WaitForLine(marker, start + kLaunchTimeout)) {
+    if (!process.Started() || !process.WaitForLine(marker, start + kLaunchTimeout)) {
         return std::nullopt;
     }
     // The launch ends with its first page: what the app starts after it (its first transfers) and its
@@ -488,16 +527,41 @@ std::optional<Launch> RunOnce(const std::vector<std::string>& arguments, const s
     Launch launch;
     launch.firstPage = std::chrono::duration<double>(Clock::now() - start).count();
     launch.cpu = TreeCpuSeconds(process.Pid());
-    if (memory) {
-        memory->SampleNow();
-        std::tie(launch.peakMb, launch.processPeakMb) = memory->PeaksMb();
-    }
     if (process.Wait(Clock::now() + std::chrono::seconds(15)) != 0) {
         return std::nullopt;
     }
     launch.exited = std::chrono::duration<double>(Clock::now() - start).count();
     ReapStrays(services);
     launch.cpuToExit = ChildrenCpuSeconds() - cpuBefore;
+    return launch;
+}
+
+// A start for the memory rows, of a program that stays after its first page: sampled on the way, and
+// read once more with the whole tree held at the page's line, then ended. The bare window quits on its
+// own page and the app goes on with its first transfers, so a reading while either runs on would
+// catch one taking its memory down and the other building it up, by however late the reading came.
+std::optional<Launch> MeasureMemoryOnce(const std::vector<std::string>& arguments, const std::string& marker,
+                                        const std::vector<std::string>& environment,
+                                        const std::vector<pid_t>& services) {
+    ReapStrays(services);
+    const auto start = Clock::now();
+    Process process(arguments, environment);
+    if (!process.Started()) {
+        return std::nullopt;
+    }
+    PeakMemory memory(process.Pid());
+    if (!process.WaitForLine(marker, start + kLaunchTimeout)) {
+        return std::nullopt;
+    }
+    Launch launch;
+    {
+        const FrozenTree frozen(process.Pid());
+        memory.SampleNow();
+        std::tie(launch.peakMb, launch.processPeakMb) = memory.PeaksMb();
+        ::kill(process.Pid(), SIGTERM);
+    }
+    process.Wait(Clock::now() + std::chrono::seconds(15));
+    ReapStrays(services);
     return launch;
 }
 
@@ -521,7 +585,7 @@ struct Series {
 };
 
 // What a row is held to: a ratio, or for memory a difference in MB (the engine's own memory dwarfs
-// the app's, so a ratio would hide it), or nothing: the rows to the exit show what follows the launch.
+// the app's, so a ratio would hide it), or nothing: the time to the exit shows what follows the launch.
 struct Goal {
     double ratio = 0;
     double differenceMb = 0;
@@ -530,6 +594,9 @@ struct Goal {
 };
 
 Goal GoalOf(const std::string& name) {
+    if (name.ends_with("cpu_to_exit")) {
+        return {.ratio = kCpuTarget};
+    }
     if (name.ends_with("to_exit")) {
         return {};
     }
@@ -555,14 +622,19 @@ void Report(const std::string& name, const Series& series, const std::string& re
     for (std::size_t i = 0; i < series.app.size(); ++i) {
         differences.push_back(series.app[i] - series.bare[i]);
     }
+    // Memory is judged by the median of the pairs' own differences, so a level that moves from pair to
+    // pair for both sides alike decides nothing.
     const double difference = Median(differences);
+    const auto [fewest, most] = std::minmax_element(differences.begin(), differences.end());
     const bool ok = goal.ratio > 0 ? ratio <= goal.ratio : difference <= goal.differenceMb;
-    std::printf("%-34s app %8.1f %s  %s %8.1f %s  ratio %.2f (pairs %.2f-%.2f)  difference %+.1f %s  %s\n",
-                name.c_str(), Median(series.app), unit, reference.c_str(), Median(series.bare), unit, ratio,
-                *low, *high, difference, unit,
-                goal.None() ? "(no goal)"
-                : ok        ? "ok"
-                            : "OVER");
+    std::printf(
+        "%-34s app %8.1f %s  %s %8.1f %s  ratio %.2f (pairs %.2f-%.2f)  difference %+.1f %s (pairs %+.1f to "
+        "%+.1f)  %s\n",
+        name.c_str(), Median(series.app), unit, reference.c_str(), Median(series.bare), unit, ratio, *low,
+        *high, difference, unit, *fewest, *most,
+        goal.None() ? "(no goal)"
+        : ok        ? "ok"
+                    : "OVER");
     // The line bench/run collects: name, ratio, reference.
     if (goal.None()) {
         std::printf("RATIO %s %.3f %s no-goal\n", name.c_str(), ratio, reference.c_str());
@@ -587,6 +659,8 @@ struct Side {
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
     std::string finishedMarker;
+    // The same start, staying after its first page until it is sent SIGTERM (for the memory rows).
+    std::vector<std::string> stayingArguments;
 };
 
 // The app (or the app in one state) and what it is compared with, beside the portal they both load.
@@ -604,8 +678,11 @@ struct Starts {
 Starts RunBoth(const Pairing& pairing, const fs::path& appFolder, const fs::path& referenceFolder,
                bool appFirst, Measure measure) {
     const auto run = [&](const Side& side, const fs::path& folder) {
-        return RunOnce(side.arguments, side.finishedMarker, side.environment, folder, measure,
-                       pairing.services);
+        const auto environment = WithUserFolders(side.environment, folder);
+        return measure == Measure::Time
+                   ? TimeOnce(side.arguments, side.finishedMarker, environment, pairing.services)
+                   : MeasureMemoryOnce(side.stayingArguments, side.finishedMarker, environment,
+                                       pairing.services);
     };
     Starts starts;
     if (appFirst) {
@@ -697,9 +774,13 @@ int RunPairs(int pairs) {
     const std::string appBinary = chosenApp != nullptr && *chosenApp != '\0' ? chosenApp : TESSRIN_APP_BINARY;
     const Side app{{appBinary, "--backend=desktop", "--exit-after-first-page"},
                    {"TESSRIN_TEXTS=" + portal.TextsFile()},
-                   "\"page_finished\""};
-    const Pairing launch{
-        app, {{TESSRIN_BARE_WEBKIT_BINARY, portal.Url()}, {}, "load-finished"}, {portal.Pid(), bus.Pid()}};
+                   "\"page_finished\"",
+                   {appBinary, "--backend=desktop", "--run-for", "600"}};
+    const Side bare{{TESSRIN_BARE_WEBKIT_BINARY, portal.Url()},
+                    {},
+                    "load-finished",
+                    {TESSRIN_BARE_WEBKIT_BINARY, "--stay", portal.Url()}};
+    const Pairing launch{app, bare, {portal.Pid(), bus.Pid()}};
     const Pairing preferences{app, app, {portal.Pid(), bus.Pid()}};
     WriteLargePreferences(folder.Path() / "preferences-large");
     const auto preferencesBytes = fs::file_size(folder.Path() / "preferences-large" / "XDG_CONFIG_HOME" /
