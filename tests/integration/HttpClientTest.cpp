@@ -303,6 +303,9 @@ TEST_F(HttpClientRedirectTest, AHopWithUserInformationIsRefusedAndItsServerGetsN
         {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), "127.0.0.1:" + securePort)},
         {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), "user")},
         {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), ":pw")},
+        // libcurl reads user information "evil.example\" here, as GLib does; a browser reads host
+        // evil.example.
+        {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), "evil.example\\")},
         {RedirectPolicy::Browser, withUserInfo(secure.Url("/target"), "user:pw")},
         {RedirectPolicy::SameOrigin, withUserInfo(secure.Url("/target"), "user:pw")},
     };
