@@ -1,5 +1,5 @@
-// The URL rules on any link a page can ask for: ClassifyLink and the page tests, with the portal's
-// base URL after a newline in the input.
+// The URL rules on any link a page can ask for: ClassifyLink, the page tests and the gate to the
+// system's handlers, with the portal's base URL after a newline in the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "web/SystemLinkGate.h"
 #include "web/UrlRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const Platform::Error&) {
         // Not an absolute URI: refused before any rule.
+    }
+    // What the gate lets through, the app reads.
+    if (Tessrin::IOS::SystemLinkGate::Allows(url) && !UrlRules::IsReadable(url)) {
+        std::abort();
     }
     UrlRules::IsPagePathA(url);
     UrlRules::IsPagePathB(url);

@@ -10,6 +10,7 @@
 #include "resources/Texts.h"
 #include "services/AnalyticsManager.h"
 #include "shell/AppDelegate.h"
+#include "web/SystemLinkGate.h"
 #include "web/TessrinWkController.h"
 
 namespace Tessrin::IOS {
@@ -87,7 +88,7 @@ bool AppDelegate::IsPortalHost(const std::string& host) {
     return false;
 }
 
-bool AppDelegate::ContinueUserActivity(Platform::Application& application,
+bool AppDelegate::ContinueUserActivity(Platform::Application& /*application*/,
                                        const Platform::UserActivity* activity) {
     try {
         if (activity == nullptr) {
@@ -105,7 +106,7 @@ bool AppDelegate::ContinueUserActivity(Platform::Application& application,
             // Only the origin is logged; the rest may carry values meant for that site.
             AnalyticsManager::Instance().LogError(Texts::ForeignLinkErrorPrefix + link.Scheme() + "://" +
                                                   link.Host());
-            application.OpenUrl(link.OriginalString());
+            SystemLinkGate::Open(link.OriginalString());
             return true;
         }
         const std::string rebuilt = RebuildLink(*activity->webpageUrl);

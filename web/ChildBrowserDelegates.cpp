@@ -6,7 +6,6 @@
 #include "platform/core/Console.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "resources/Texts.h"
 #include "services/AnalyticsManager.h"
@@ -18,6 +17,7 @@
 #include "web/JsString.h"
 #include "web/MediaCredentialViewer.h"
 #include "web/ScriptPanels.h"
+#include "web/SystemLinkGate.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -113,6 +113,12 @@ Platform::Task<void> ChildBrowser::NavigationDelegate::DecideForMode(Platform::W
                                                                      Platform::DecisionHandler& decision) {
     const std::string url = action.request.url;
     const std::string lowerUrl = ToLowerAscii(url);
+    // No mode acts on a URL the app reads otherwise than the engine, or not at all.
+    if (!UrlRules::IsReadable(url)) {
+        Console::WriteLine(UrlRules::kUnreadableReason);
+        decision(Platform::NavigationPolicy::Cancel);
+        co_return;
+    }
     if (Mode == kRedirectMode && !RedirectPending &&
         Contains(ToLowerAscii(RedirectComponent(url)), Texts::RedirectTriggerText)) {
         // Set first: the delegate's own load of the URL is decided again and must be let through.
@@ -148,12 +154,6 @@ Platform::Task<void> ChildBrowser::NavigationDelegate::DecideForMode(Platform::W
             decision(Platform::NavigationPolicy::Cancel);
             co_return;
         }
-    }
-    // Its mode's tests could not read it (the redirect trigger is looked for in its path).
-    if (!UrlRules::IsReadable(url)) {
-        Console::WriteLine(UrlRules::kUnreadableReason);
-        decision(Platform::NavigationPolicy::Cancel);
-        co_return;
     }
     Console::WriteLine(Texts::NavigationTypeLogPrefix +
                        std::to_string(static_cast<int>(action.navigationType)));
@@ -273,7 +273,8 @@ void ChildBrowser::NavigationDelegate::LoadInto(const std::string& url, Platform
 
 void ChildBrowser::NavigationDelegate::OpenExternally(const std::string& url) {
     try {
-        Platform::Application::Shared().OpenUrl(url);
+        // The page's link leaves the app only through the gate: no handler of an arbitrary scheme.
+        SystemLinkGate::Open(url);
     } catch (...) {
         // Nothing to report: the browser stays on its page.
     }

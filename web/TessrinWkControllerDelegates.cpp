@@ -12,6 +12,7 @@
 #include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
 #include "web/ScriptPanels.h"
+#include "web/SystemLinkGate.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -81,7 +82,7 @@ Platform::Task<NavigationPolicy> TessrinWkController::NavigationDelegate::Decide
         co_return NavigationPolicy::Cancel;
     }
     if (std::find(SystemLinkTexts.begin(), SystemLinkTexts.end(), url) != SystemLinkTexts.end()) {
-        Platform::Application::Shared().OpenUrl(url);
+        SystemLinkGate::Open(url);
         co_return NavigationPolicy::Cancel;
     }
     if (Contains(lower, Texts::DocumentRequestText) && Contains(lower, Texts::DocumentKind1)) {

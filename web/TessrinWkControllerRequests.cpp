@@ -16,6 +16,7 @@
 #include "services/FileLogger.h"
 #include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
+#include "web/SystemLinkGate.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -223,7 +224,7 @@ void TessrinWkController::DispatchPageRequest(Platform::WebView& /*webView*/, bo
                 break;
             case UrlRules::kOpenInSystem:
                 SetIndicatorVisible(indicatorFlag, false);
-                Platform::Application::Shared().OpenUrl(RequestUrl);
+                SystemLinkGate::Open(RequestUrl);
                 handled = false;
                 break;
             case UrlRules::kHandledInApp:
@@ -271,7 +272,7 @@ Platform::Task<void> TessrinWkController::ShowSettingsAlertAsync(std::string eve
         const auto shown = AlertHelper{}.ShowAlert(title, message, buttons);
         const std::int64_t index = co_await shown;
         if (index == 1) {
-            Platform::Application::Shared().OpenUrl(Platform::Application::kOpenSettingsUrlString);
+            SystemLinkGate::Open(Platform::Application::kOpenSettingsUrlString);
         }
     } catch (const std::exception& e) {
         AnalyticsManager::Instance().LogError(e.what());

@@ -107,6 +107,30 @@ std::optional<std::string> IpLiteral(std::string_view host) {
     return "[" + address + "]";
 }
 
+// The schemes a browser parses as web URLs (WHATWG's special schemes): for them a backslash is a slash
+// and the slashes after the scheme may be missing, where RFC 3986 and GLib read neither.
+bool IsWebScheme(std::string_view scheme) {
+    const std::string lower = TextUtil::ToLowerAscii(scheme);
+    return lower == "http" || lower == "https" || lower == "ws" || lower == "wss" || lower == "ftp" ||
+           lower == "file";
+}
+
+// A backslash among the slashes after the scheme or in the authority: a browser ends the authority there
+// (to it "http://evil.example\@portal.example/" names host evil.example, to GLib portal.example), so
+// the two would disagree about the origin.
+bool HasBackslashBeforePath(std::string_view afterColon, bool file) {
+    const std::size_t run = std::min(afterColon.find_first_not_of("/\\"), afterColon.size());
+    if (afterColon.substr(0, run).find('\\') != std::string_view::npos) {
+        return true;
+    }
+    // A file URL has an authority only between exactly two slashes and its path.
+    if (file && run != 2) {
+        return false;
+    }
+    const std::size_t path = std::min(afterColon.find_first_of("/?#", run), afterColon.size());
+    return afterColon.substr(run, path - run).find('\\') != std::string_view::npos;
+}
+
 // file URLs name a local file: no host, or this one.
 bool IsLocalHost(std::string_view host) {
     const std::string lower = TextUtil::ToLowerAscii(host);
@@ -180,8 +204,16 @@ Uri::Uri(const std::string& text) : original_(text) {
         !IsScheme(std::string_view(text).substr(0, colon))) {
         throw NotAbsolute(text);
     }
+    // Read one way by the browser and another here: refused rather than guessed.
+    const std::string_view scheme = std::string_view(text).substr(0, colon);
+    const bool slashed = colon + 1 < text.size() && text[colon + 1] == '/';
+    if (slashed ? HasBackslashBeforePath(std::string_view(text).substr(colon + 1),
+                                         TextUtil::ToLowerAscii(scheme) == "file")
+                : IsWebScheme(scheme)) {
+        throw NotAbsolute(text);
+    }
     // A path right after the scheme ("http://", "file:/") makes it hierarchical.
-    if (colon + 1 < text.size() && text[colon + 1] == '/') {
+    if (slashed) {
         ParseHierarchical(text, colon);
     } else {
         ParseOpaque(text, colon);

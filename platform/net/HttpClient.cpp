@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/core/WorkerStop.h"
 #include "platform/foundation/TextUtil.h"
@@ -42,6 +43,8 @@ struct ParsedUrl {
     std::string scheme;
     std::string host;
     std::string port;  // the scheme's default when the URL names none
+    // A user name or password in the URL, which libcurl would send as Basic authorisation.
+    bool userInfo = false;
 };
 
 // Only absolute http and https URLs: libcurl would otherwise guess a scheme for a bare word.
@@ -51,17 +54,19 @@ ParsedUrl ParseUrl(const std::string& url) {
     if (!handle || curl.UrlSet(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         throw Failure("invalid URL: " + url, "UriFormatException");
     }
-    const auto part = [&](CURLUPart which, unsigned flags = 0) {
+    const auto read = [&](CURLUPart which, unsigned flags = 0) -> std::optional<std::string> {
         char* text = nullptr;
         if (curl.UrlGet(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr) {
-            return std::string();
+            return std::nullopt;
         }
         std::string value(text);
         curl.Free(text);
         return value;
     };
+    const auto part = [&](CURLUPart which, unsigned flags = 0) { return read(which, flags).value_or(""); };
     ParsedUrl parsed{part(CURLUPART_SCHEME), TextUtil::ToLowerAscii(part(CURLUPART_HOST)),
-                     part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+                     part(CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                     read(CURLUPART_USER).has_value() || read(CURLUPART_PASSWORD).has_value()};
     if ((parsed.scheme != "http" && parsed.scheme != "https") || parsed.host.empty()) {
         throw Failure("invalid URL: " + url, "UriFormatException");
     }
@@ -214,6 +219,12 @@ std::string OriginText(const ParsedUrl& url) {
 // its origin, so the origin check alone keeps it on https.
 void CheckRedirect(RedirectPolicy policy, const ParsedUrl& origin, const ParsedUrl& from,
                    const ParsedUrl& next, bool withBody) {
+    // libcurl would make the hop's user information an Authorization header, to whatever host follows
+    // the "@"; a server has no business sending it (RFC 9110 treats it as an error).
+    if (next.userInfo) {
+        throw Failure("the server redirected to " + OriginText(next) +
+                      " with user information; the redirect was not followed");
+    }
     if (policy == RedirectPolicy::Browser && from.scheme == "https" && next.scheme != "https") {
         throw Failure("the server redirected from https to " + OriginText(next) +
                       "; the redirect was not followed");

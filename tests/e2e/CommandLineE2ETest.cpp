@@ -67,6 +67,9 @@ TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppSt
         {{"--open", "tessrin:@evil.example/login"},
          "the link was not opened: the link's path is not absolute"},
         {{"--open", "ftp://127.0.0.1/portal/x"}, "the application does not open ftp links"},
+        // A browser reads host evil.example here, GLib 127.0.0.1 (the portal's).
+        {{"--open", "http://evil.example\\@127.0.0.1:18080/portal/app/linked"},
+         "the link was not opened: not an absolute URI"},
         {{"--notify", (root / "missing.json").string()}, "cannot be read"},
         {{"--notify", File("big.json", R"({"aps": {"alert": ")" + std::string(10 << 20, 'x') + "\"}}")},
          "is larger than 4096 bytes"},

@@ -12,6 +12,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/desktop/GtkWebViewImpl.h"
 #include "platform/desktop/extension/ScriptMessage.h"
+#include "platform/foundation/Uri.h"
 #include "platform/web/WebView.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
@@ -468,6 +469,34 @@ TEST_F(DesktopNavigationTest, TheEngineAsksToDecideALinkTheAppCannotRead) {
     RunUntil([] { return false; }, 1);
     EXPECT_EQ(Title(), "start");
     EXPECT_EQ(delegate->finished, 1);
+}
+
+// The engine reads the texts the app refuses as a browser does: a backslash ends the authority, a web
+// URL without slashes still has a host, a tab is dropped. It decides on another host than GLib finds
+// in the same text, which is why the app reads none of them (and acts on none of them).
+TEST_F(DesktopNavigationTest, TheEngineFindsAnotherHostInTheTextsTheAppRefuses) {
+    delegate->policy = [](const NavigationAction&) { return NavigationPolicy::Cancel; };
+    const struct {
+        std::string text;
+        std::string engineHost;
+    } cases[] = {
+        {"http://evil.example\\@127.0.0.1/portal/x", "evil.example"},
+        {"http:\\\\evil.example\\@127.0.0.1/portal/x", "evil.example"},
+        {"http:/\\evil.example/portal/x", "evil.example"},
+        {"http:evil.example/portal/x", "evil.example"},
+        {"http://127.0.0.1\t.evil.example/portal/x", "127.0.0.1.evil.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(Tessrin::IOS::UrlRules::IsReadable(c.text));
+        const std::size_t before = delegate->decisions.size();
+        webView->LoadRequest(UrlRequest{.url = c.text});
+        ASSERT_TRUE(RunUntil([&] { return delegate->decisions.size() > before; }));
+        const std::string decided = delegate->decisions.back().url;
+        ASSERT_TRUE(Tessrin::IOS::UrlRules::IsReadable(decided)) << decided;
+        EXPECT_EQ(Platform::Uri(decided).Host(), c.engineHost) << decided;
+    }
+    EXPECT_EQ(delegate->finished, 0);
 }
 
 TEST_F(DesktopNavigationTest, NewWindowRequestIsADecisionWithoutTargetFrame) {

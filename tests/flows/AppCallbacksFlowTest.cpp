@@ -14,6 +14,7 @@
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/flows/HostileLinks.h"
 #include "web/TessrinWkController.h"
 
 namespace {
@@ -142,6 +143,24 @@ TEST_F(AppCallbacksFlowTest, LinkToAnotherSiteGoesToTheSystemWithoutItsPathInThe
     const auto errors = Logged(Texts::ErrorEvent);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], Texts::ForeignLinkErrorPrefix + "https://other.example");
+}
+
+// A link into the running app that is not the portal's leaves for the system only through the gate; one
+// the app reads with another host than a browser ("http://evil.example\@127.0.0.1...") is neither
+// taken for the portal's nor handed on.
+TEST_F(AppCallbacksFlowTest, ALinkTheGateRefusesIsNeitherOpenedNorLoaded) {
+    Launch();
+    for (const auto& url : Flows::HostileSystemLinks("/portal/app/linked")) {
+        const Platform::UserActivity activity{Platform::kBrowsingWebActivityType, url};
+        EXPECT_TRUE(Delegate().ContinueUserActivity(App(), &activity)) << url;
+    }
+    EXPECT_TRUE(App().OpenedUrls().empty()) << App().OpenedUrls().front();
+    EXPECT_EQ(AppDelegate::PendingUrl, "");
+    EXPECT_FALSE(AppDelegate::LinkPending);
+    EXPECT_EQ(Loads().size(), loadsAtLaunch);
+    for (const auto& error : Logged(Texts::ErrorEvent)) {
+        EXPECT_EQ(error.find(Flows::kHostileQueryValue), std::string::npos) << error;
+    }
 }
 
 TEST_F(AppCallbacksFlowTest, LinksThatDoNotParseAreLoggedNotRaised) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Console.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -15,9 +16,11 @@
 #include "services/ReachabilityHelper.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/flows/HostileLinks.h"
 #include "web/ActivityIndicator.h"
 #include "web/ChildBrowser.h"
 #include "web/JsString.h"
+#include "web/SystemLinkGate.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
 
@@ -146,6 +149,39 @@ TEST_F(ChildBrowserFlowTest, DocumentModeDecisions) {
     EXPECT_EQ(world.App().OpenedUrls().back(), external);
     EXPECT_TRUE(Has(journal, "allow " + plain));
     EXPECT_EQ(web.Url(), plain);
+}
+
+// A page in the document mode hands its listed links to the system only through the gate: whatever the
+// scheme or the text, nothing else reaches the system's handlers, nor loads in the browser.
+TEST_F(ChildBrowserFlowTest, DocumentModeHandsTheSystemOnlyWhatTheGateAllows) {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&console](const std::string& line) { console.push_back(line); });
+    const auto browser = Open(ChildBrowser::kDocumentMode, Page("documents/list"));
+    auto& web = *browser->WebView;
+    for (const auto* listed : {&Texts::SecondListEntry1, &Texts::SecondListEntry2}) {
+        for (const auto& url : Flows::HostileSystemLinks(*listed)) {
+            SCOPED_TRACE(url);
+            world.Web().ClickLink(web, url);
+            world.RunUntilIdle();
+            const auto journal = Journal(*browser);
+            EXPECT_TRUE(Has(journal, "cancel " + url));
+            EXPECT_FALSE(Has(journal, "allow " + url));
+        }
+    }
+    EXPECT_TRUE(world.App().OpenedUrls().empty()) << world.App().OpenedUrls().front();
+    EXPECT_TRUE(std::none_of(console.begin(), console.end(), [](const std::string& line) {
+        return line.starts_with(SystemLinkGate::kRefusedPrefix) &&
+               line.find(Flows::kHostileQueryValue) != std::string::npos;
+    }));
+    EXPECT_TRUE(std::any_of(console.begin(), console.end(), [](const std::string& line) {
+        return line.starts_with(SystemLinkGate::kRefusedPrefix);
+    }));
+
+    const std::string mail = "mailto:support@tessrin.example?body=" + Texts::SecondListEntry2;
+    world.Web().ClickLink(web, mail);
+    world.RunUntilIdle();
+    EXPECT_EQ(world.App().OpenedUrls(), std::vector<std::string>{mail});
+    Platform::Console::SetSink({});
 }
 
 // In every mode a URL the app cannot read is cancelled, not loaded: the redirect mode could not look

@@ -11,11 +11,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "services/UserDefaultsHelper.h"
+#include "tests/flows/HostileLinks.h"
 #include "tests/flows/PortalFlowFixture.h"
 #include "web/ActivityIndicator.h"
 #include "web/ChildBrowser.h"
 #include "web/JsString.h"
 #include "web/MediaCredentialViewer.h"
+#include "web/SystemLinkGate.h"
 #include "web/UrlRules.h"
 
 namespace {
@@ -165,6 +167,41 @@ TEST_F(PageRequestFlowTest, ANavigationTheAppCannotReadIsCancelledNotLoaded) {
     Click(data);
     EXPECT_TRUE(Allowed(data));
     EXPECT_TRUE(ViewerShown());
+}
+
+// Both ways the main view hands a URL to the system pass the gate: a configured system link (set here
+// to each hostile text, as a deployment's texts could) and a page request classified for the system.
+// Nothing else reaches the system, and the refusals' lines hold no query.
+TEST_F(PageRequestFlowTest, OnlyLinksTheGateAllowsReachTheSystemFromTheMainView) {
+    Launch();
+    const auto delegate =
+        std::dynamic_pointer_cast<Controller::NavigationDelegate>(WebView().GetNavigationDelegate());
+    ASSERT_NE(delegate, nullptr);
+    delegate->SystemLinkTexts = Flows::HostileSystemLinks("/portal/system/");
+    for (const auto& url : delegate->SystemLinkTexts) {
+        Click(url);
+        EXPECT_EQ(JournalCount("allow " + url), 0) << url;
+    }
+    for (const auto& url : Flows::HostileSystemLinks(Texts::ExternalLink16)) {
+        Click(url);
+        bool handled = true;
+        bool indicator = true;
+        Controller::RequestUrl = url;
+        Container().DispatchPageRequest(WebView(), handled, indicator, Platform::TextUtil::ToLowerAscii(url));
+        world.RunUntilIdle();
+    }
+    EXPECT_TRUE(world.App().OpenedUrls().empty()) << world.App().OpenedUrls().front();
+    EXPECT_GT(ConsoleLinesStartingWith(SystemLinkGate::kRefusedPrefix), 0);
+    EXPECT_TRUE(std::none_of(console.begin(), console.end(), [](const std::string& line) {
+        return line.starts_with(SystemLinkGate::kRefusedPrefix) &&
+               line.find(Flows::kHostileQueryValue) != std::string::npos;
+    }));
+
+    delegate->SystemLinkTexts = {Texts::SystemLinkText1, Texts::SystemLinkText2};
+    Click(Texts::SystemLinkText2);
+    Click("https://maps.example/route?to=b");
+    EXPECT_EQ(world.App().OpenedUrls(),
+              (std::vector<std::string>{Texts::SystemLinkText2, "https://maps.example/route?to=b"}));
 }
 
 TEST_F(PageRequestFlowTest, AScanRequestIsCancelledOnlyAfterTheHandlerHasFinished) {

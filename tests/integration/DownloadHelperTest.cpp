@@ -7,11 +7,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/desktop/WorkerPool.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
@@ -224,6 +227,41 @@ TEST_F(DownloadHelperIntegrationTest, TwoTransfersAtOnceKeepTheirOwnNamesFolders
         EXPECT_EQ(report.Source(), server.Url("/second.pdf"));
     }
     EXPECT_EQ(firstReports.back().BytesReceived(), 300'000);
+}
+
+// The app ending during a transfer: the desktop backend stops its worker pool, whose running work is
+// told to stop, and its main loop never turns again, so nothing after the transfer's await runs. The
+// transfer must end at once and take its temporary file with it on the worker. Here the transfer's
+// worker work runs on the desktop backend's own pool, without a display.
+TEST_F(DownloadHelperIntegrationTest, TheAppEndingMidTransferEndsItAndLeavesNoTemporaryFile) {
+    server.Hold("/slow.pdf", std::string(64 * 1024, 'd'), std::string(64 * 1024, 'd'));
+    world.HoldWorkers(true);
+    const auto transfer = DownloadHelper::TransferAsync(
+        server.Url("/slow.pdf"), "slow.pdf", std::make_shared<DownloadProgressReceiver>(), folder, "");
+    world.RunUntilIdle();
+    ASSERT_EQ(world.PendingWorkers(), 1u);
+    Platform::Desktop::WorkerPool pool(1);
+    pool.Run([this] { world.RunOneWorker(); });
+    const auto started = std::chrono::steady_clock::now();
+    while (FolderEntries().empty() || fs::file_size(fs::path(folder) / FolderEntries().front()) == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "no transfer";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // The pool stops as the backend goes; a transfer that ignored it would hold the stop until the
+    // server sends the rest, which it does only after the wait below.
+    auto stopping = std::async(std::launch::async, [&pool] { pool.Stop(); });
+    const bool stoppedAtOnce = stopping.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    server.Release();
+    stopping.get();
+    EXPECT_TRUE(stoppedAtOnce) << "the transfer held up the end";
+    EXPECT_TRUE(FolderEntries().empty()) << "left behind: " << FolderEntries().front();
+
+    // Had the app gone on, the transfer would count as cancelled, not failed.
+    world.HoldWorkers(false);
+    const auto outcome = Await(transfer);
+    EXPECT_TRUE(outcome.Cancelled);
+    EXPECT_TRUE(Errors().empty());
 }
 
 // Downloads are limited by a stall, not by their length; back-end calls keep their total limit. The

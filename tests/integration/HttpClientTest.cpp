@@ -285,6 +285,48 @@ TEST_F(HttpClientRedirectTest, BrowserFollowsHttpsToAnotherOriginWithoutTheFirst
     EXPECT_EQ(storage.RequestsTo("/storage/doc.pdf").back().Header("Cookie"), "<none>");
 }
 
+// libcurl makes a URL's user information a Basic Authorization header: a hop whose Location holds one
+// ("https://127.0.0.1:18443@other-host/x" among them) is refused under either policy, wherever it
+// leads, and its server receives nothing.
+TEST_F(HttpClientRedirectTest, AHopWithUserInformationIsRefusedAndItsServerGetsNothing) {
+    LoopbackServer storage(certificates.LoopbackCertificate(), certificates.LoopbackKey());
+    storage.Reply("/storage/doc.pdf", 200, "stored document");
+    const auto withUserInfo = [](std::string url, const std::string& userInfo) {
+        return url.insert(url.find("//") + 2, userInfo + "@");
+    };
+    const std::string securePort = secure.Url("").substr(secure.Url("").rfind(':') + 1);
+    const struct {
+        RedirectPolicy policy;
+        std::string location;
+    } hops[] = {
+        {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), "user:pw")},
+        {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), "127.0.0.1:" + securePort)},
+        {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), "user")},
+        {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), ":pw")},
+        // libcurl reads user information "evil.example\" here, as GLib does; a browser reads host
+        // evil.example.
+        {RedirectPolicy::Browser, withUserInfo(storage.Url("/storage/doc.pdf"), "evil.example\\")},
+        {RedirectPolicy::Browser, withUserInfo(secure.Url("/target"), "user:pw")},
+        {RedirectPolicy::SameOrigin, withUserInfo(secure.Url("/target"), "user:pw")},
+    };
+    for (const auto& hop : hops) {
+        SCOPED_TRACE(hop.location);
+        HttpClient client;
+        client.SetRedirectPolicy(hop.policy);
+        secure.Redirect("/portal/doc.pdf", 302, hop.location);
+        EXPECT_EQ(FailureType([&] { client.GetString(secure.Url("/portal/doc.pdf")); }), "WebException");
+    }
+    EXPECT_TRUE(storage.Requests().empty()) << storage.Requests().front().Header("Authorization");
+    EXPECT_TRUE(secure.RequestsTo("/target").empty())
+        << secure.RequestsTo("/target").front().Header("Authorization");
+    // The same hops without user information are followed.
+    HttpClient client;
+    client.SetRedirectPolicy(RedirectPolicy::Browser);
+    secure.Redirect("/portal/doc.pdf", 302, storage.Url("/storage/doc.pdf"));
+    EXPECT_EQ(client.GetString(secure.Url("/portal/doc.pdf")), "stored document");
+    EXPECT_EQ(storage.RequestsTo("/storage/doc.pdf").at(0).Header("Authorization"), "<none>");
+}
+
 TEST_F(HttpClientRedirectTest, BrowserNeverGoesFromHttpsToHttpNorCarriesABodyOrPlainHttpAway) {
     HttpClient client;
     client.SetRedirectPolicy(RedirectPolicy::Browser);

@@ -106,6 +106,40 @@ TEST(UriTest, MalformedHierarchicalUrisAreRejected) {
     }
 }
 
+// Texts a browser (WHATWG URL parsing) reads with another authority than RFC 3986 and GLib: a backslash
+// is a slash to it, so it ends the authority there; it finds the host of a web URL without slashes; it
+// drops tabs and line breaks, which RFC 3986 does not allow. Each would give the app and the engine two
+// origins for one URL, so none is read. The browser's host is noted beside each.
+TEST(UriTest, TextsABrowserReadsWithAnotherAuthorityAreRejected) {
+    const struct {
+        std::string text;
+        const char* browserHost;
+    } cases[] = {
+        {"http://evil.example\\@127.0.0.1/portal/x", "evil.example"},
+        {"https://127.0.0.1:18443\\@evil.example/x", "127.0.0.1"},
+        {"http://evil.example\\.127.0.0.1/", "evil.example"},
+        {"http:\\\\evil.example\\@127.0.0.1/portal/x", "evil.example"},
+        {"http:/\\evil.example/x", "evil.example"},
+        {"http:\\/evil.example/x", "evil.example"},
+        {"http:evil.example/portal/x", "evil.example"},
+        {"HTTPS:evil.example", "evil.example"},
+        {"ws:evil.example/x", "evil.example"},
+        {"file:\\\\evil.example\\share\\x", "evil.example"},
+        {"file:/\\evil.example/x", "evil.example"},
+        {"file://evil.example\\@localhost/x", "evil.example"},
+        {"http://127.0.0.1\t.evil.example/", "127.0.0.1.evil.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THROW(Uri{c.text}, Error) << "a browser reads host " << c.browserHost;
+    }
+    // A backslash after the authority leaves the origin alone: the path is read as before.
+    EXPECT_EQ(Uri("http://127.0.0.1/a\\b?c\\d").AbsolutePath(), "/a\\b");
+    EXPECT_EQ(Uri("file:///tmp/a\\b.pdf").AbsolutePath(), "/tmp/a\\b.pdf");
+    EXPECT_EQ(Uri("mailto:a\\b@mail.example").AbsolutePath(), "a\\b@mail.example");
+    EXPECT_EQ(Uri("tel:+100200300").Scheme(), "tel");
+}
+
 // A control character could make the parser see less than the text holds (a NUL ends a C string).
 TEST(UriTest, TextWithAControlCharacterIsRejected) {
     for (const std::string& text : {"http://host/a.pdf\0.html"s, "http://host/a\nb"s, "http://ho\tst/"s,

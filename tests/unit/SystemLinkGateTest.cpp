@@ -1,0 +1,51 @@
+#include "web/SystemLinkGate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/Application.h"
+#include "resources/Texts.h"
+
+namespace Tessrin::IOS {
+namespace {
+
+// What leaves the app for the system: the web's, mail and telephone links and the settings page, and
+// only when the app reads them as the engine and the system do.
+TEST(SystemLinkGateTest, OnlyReadableWebMailTelephoneAndSettingsLinksPass) {
+    const struct {
+        std::string url;
+        bool passes;
+    } cases[] = {
+        {"https://maps.example/route?from=a", true},
+        {"HTTP://store.example/app", true},
+        {"mailto:support@tessrin.example?subject=x", true},
+        {"tel:+100200300", true},
+        {Platform::Application::kOpenSettingsUrlString, true},
+        {Texts::SystemLinkText1, true},
+        {Texts::SystemLinkText2, true},
+        {Texts::UpdateUrl, true},
+        {"smb://evil.example/share", false},
+        {"file:///etc/passwd", false},
+        {"ftp://127.0.0.1/x", false},
+        {"sftp://evil.example/x", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,x", false},
+        {"about:blank", false},
+        {"tessrin://open/portal/x", false},
+        {"x-scheme-handler:evil", false},
+        {"ms-settings:", false},
+        {"http://a!b.example/portal/session/", false},
+        {"http://127.0.0.1:18441/portal/session/ x", false},
+        {"http://evil.example\\@127.0.0.1/portal/account/x", false},
+        {"http:evil.example/portal/session/", false},
+        {"not a url", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemLinkGate::Allows(c.url), c.passes) << c.url;
+    }
+}
+
+}  // namespace
+}  // namespace Tessrin::IOS
