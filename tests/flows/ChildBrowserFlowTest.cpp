@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Console.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -89,6 +90,26 @@ TEST_F(ChildBrowserFlowTest, PlainModeSharesTheSessionShowsEveryPageAndClosesBac
     EXPECT_EQ(Container().PresentedViewController(), nullptr);
     EXPECT_EQ(closeButton->Superview(), nullptr);
     EXPECT_FALSE(browser->GetView()->Superview());
+}
+
+// Each page it allows writes the navigation type's name, as the main view's console lines do.
+TEST_F(ChildBrowserFlowTest, AnAllowedNavigationWritesItsTypesName) {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&](const std::string& line) { console.push_back(line); });
+    const auto browser = Open(ChildBrowser::kPlainMode, Page("news"));
+    world.Web().ClickLink(*browser->WebView, Page("other"));
+    world.RunUntilIdle();
+    world.Web().ReloadPage(*browser->WebView);
+    world.RunUntilIdle();
+    Platform::Console::SetSink({});
+
+    std::vector<std::string> types;
+    for (const auto& line : console) {
+        if (line.starts_with(Texts::NavigationTypeLogPrefix)) {
+            types.push_back(line.substr(Texts::NavigationTypeLogPrefix.size()));
+        }
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"Other", "LinkActivated", "Reload"}));
 }
 
 TEST_F(ChildBrowserFlowTest, RedirectModeLoadsTheTriggerItselfThenTheReturnPageAndShowsOnlyWhenDone) {

@@ -415,19 +415,16 @@ TEST_F(LocationFlowTest, AnUndecidedUserIsAskedOnceAndTheAnswerReportsWithTheUpl
     EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 1);
 }
 
-TEST_F(LocationFlowTest, AStoredValueThatNoLongerDecryptsIsNotUploadedAsAnIdentity) {
+// A stored value that no longer decrypts (another password; the pair made by the openssl command line)
+// still goes with the location, as it is stored: the back end decides (the value sent is checked against
+// a loopback back end in LocationUploadTest).
+TEST_F(LocationFlowTest, AStoredValueThatNoLongerDecryptsIsStillUploaded) {
     const auto rows = TestSupport::ReadCryptoVectors("user-pair.tsv");
     ASSERT_FALSE(rows.empty());
     ASSERT_EQ(rows.front().size(), 5u);
     AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
     Ready(LocationManager::kAuthorizedWhenInUse);
     UserDefaultsHelper::SaveString(rows.front()[1], PushRegistrationManager::EncryptedValueKey());
-    Platform::Spawn(Controller::UploadLocationAsync({52.5, 13.25}));
-    world.RunUntilIdle();
-    EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 0);
-
-    // A value stored in clear by an earlier version is still sent as it is.
-    UserDefaultsHelper::SaveString("clear", PushRegistrationManager::EncryptedValueKey());
     Platform::Spawn(Controller::UploadLocationAsync({52.5, 13.25}));
     world.RunUntilIdle();
     EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 1);
