@@ -336,8 +336,10 @@ void TessrinWkController::TickLoadTimer(int& ticks) {
         }
     }
     if (ticks == 1) {
-        // The launch returns to its home page; a later load to the page it was asked for.
-        const std::string returnUrl = PortalReady ? currentLoad_.url : AppDelegate::HomeUrl.value_or("");
+        // The launch returns to its home page; a later portal load to the page it was asked for.
+        const std::string returnUrl = PortalReady && IsPortalUrl(currentLoad_.url)
+                                          ? currentLoad_.url
+                                          : AppDelegate::HomeUrl.value_or("");
         StopLoadTimer();
         try {
             ShowOfflinePageReturningTo(returnUrl);
