@@ -155,8 +155,7 @@ Platform::Task<void> ChildBrowser::NavigationDelegate::DecideForMode(Platform::W
             co_return;
         }
     }
-    Console::WriteLine(Texts::NavigationTypeLogPrefix +
-                       std::to_string(static_cast<int>(action.navigationType)));
+    Console::WriteLine(Texts::NavigationTypeLogPrefix + Platform::NavigationTypeName(action.navigationType));
     Console::WriteLine(Texts::NavigationUrlLogPrefix + url);
     decision(Platform::NavigationPolicy::Allow);
 }

@@ -1,5 +1,6 @@
 #include "web/TessrinWkController.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -123,6 +124,7 @@ void TessrinWkController::ViewWillLayoutSubviews() {
     }
     if (LaunchOverlay) {
         LaunchOverlay->SetFrame(ApplicationWindow().Frame());
+        KeepLaunchOverlayAboveTheScreens();
     }
     if (StatusLabel) {
         StatusLabel->SetFrame({0, height / 5 * 4, width, height / 5});
@@ -134,6 +136,21 @@ void TessrinWkController::ViewWillLayoutSubviews() {
             PreviewLayer->SetFrame(CameraOverlay->Bounds());
             UpdatePreviewOrientation();
         }
+    }
+}
+
+// The window adds its root view (the navigation controller's, holding this one) once this view has
+// loaded, and so above the launch overlay made while it loaded: the root view goes behind it again.
+void TessrinWkController::KeepLaunchOverlayAboveTheScreens() {
+    const auto& window = AppDelegate::Window;
+    if (!window || LaunchOverlay->Superview() != window.get() || !window->RootViewController()) {
+        return;
+    }
+    const auto& screens = window->RootViewController()->GetView();
+    const auto& subviews = window->Subviews();
+    const auto overlay = std::find(subviews.begin(), subviews.end(), LaunchOverlay);
+    if (std::find(overlay, subviews.end(), screens) != subviews.end()) {
+        window->InsertSubviewAtBack(screens);
     }
 }
 
@@ -291,9 +308,9 @@ void TessrinWkController::StopLoadTimerOnMainThread() {
 }
 
 void TessrinWkController::ShowOfflinePageOnMainThread() {
-    Platform::ViewController::InvokeOnMainThread([] {
+    Platform::ViewController::InvokeOnMainThread([this] {
         try {
-            ShowOfflinePage();
+            ShowOfflinePageReturningTo(AppDelegate::HomeUrl.value_or(""));
         } catch (const std::exception& e) {
             ReportError(e.what());
         }

@@ -72,13 +72,10 @@ public:
                                                                Platform::NavigationAction action);
         Platform::Task<void> DecidePolicyAsync(Platform::WebView& webView, Platform::NavigationAction action,
                                                Platform::DecisionHandler decision);
-        Platform::Task<void> DidStartProvisionalNavigationAsync(Platform::WebView& webView);
+        // load: the number the container gave the load when it started.
+        Platform::Task<void> DidStartProvisionalNavigationAsync(Platform::WebView& webView,
+                                                                std::uint64_t load);
         Platform::Task<void> DidFinishNavigationAsync();
-
-    private:
-        // Pages finished so far: a load that finished while its start was still being handled gets no
-        // load timer, which nothing would stop.
-        std::uint64_t finishedLoads_ = 0;
     };
 
     // The page's script panels and new-window requests.
@@ -173,14 +170,18 @@ public:
     static void LoadUrl(const std::string& url);
     void LoadStartPage(bool useHome);
     static void ShowOfflinePage();
+    // The offline page, which opens returnUrl by itself once the portal answers.
+    static void ShowOfflinePage(const std::string& returnUrl);
     void SaveLastPage(const std::string& url);
     void CheckConnectivity();
     void OnLoadFailed();
+    // During the launch one timer watches it, whatever its loads do; once the portal is ready, each
+    // load gets a timer of its own from its own start.
     void StartLoadTimer();
     void StopLoadTimer();
-    // After a failed load: a load stopped on purpose once the portal is ready is no sign that the
-    // portal does not answer, so its timer stops.
-    void StopLoadTimerIfCancelled(const Platform::Error& error);
+    // A failure the engine gives when the portal cannot be reached: the connection refused, no route to
+    // it, its name unknown, or no answer in time.
+    static bool IsUnreachable(const Platform::Error& error);
     static void SetIndicatorVisible(bool show, bool force);
     void OnPageFinished();
     Platform::Task<void> ApplyUserAgentAsync();
@@ -206,9 +207,11 @@ public:
         bool RunsQueryScripts = false;
     };
     // The naming steps of the download branch; throws Platform::Error when no download extension
-    // matches or a query download has no file-name parameter. timestamp fills TimestampNameFormat.
+    // matches or a query download has no file-name parameter. timestamp fills TimestampNameFormat;
+    // startQueryScripts runs for a query download before its file-name parameter is looked up.
     static DownloadTarget NameDownload(const std::string& requestUrl, const std::string& lowerUrl,
-                                       std::int32_t environment, const std::string& timestamp);
+                                       std::int32_t environment, const std::string& timestamp,
+                                       const std::function<void()>& startQueryScripts = {});
     // The dispatcher's download branch (action code 2) for the lower-cased request URL: empties the
     // document folder, names the download and starts DownloadDocumentAsync. Throws to the dispatcher.
     void RunDownloadBranch(const std::string& lowerUrl);
@@ -325,6 +328,37 @@ private:
 
     void InitializeFields();
     void TickLoadTimer(int& ticks);
+    void KeepLaunchOverlayAboveTheScreens();
+
+    // The shared web view's loads as the navigation delegate reports them (main thread): each start gets
+    // a number, and the end of the load in progress (finished, failed or stopped) is noted whether or not
+    // the handling of its start has finished.
+    struct PortalLoad {
+        std::uint64_t number = 0;
+        std::string url;
+        bool backForward = false;
+        bool ended = false;
+        bool finished = false;
+    };
+    // A load starts: once the portal is ready, the load it replaces has ended, and so has its timer.
+    std::uint64_t BeginLoad(const std::string& url, bool backForward);
+    // The start of this load has been handled and it goes on: it is watched, unless it has ended already
+    // or a newer load has taken its place.
+    void WatchLoad(std::uint64_t load);
+    void EndLoadOnFinish();
+    // Once the portal is ready, a failed or stopped load ends its timer, and a portal load that failed
+    // because the portal cannot be reached leads to the offline page. During the launch the launch's
+    // timer goes on: nothing else would take a launch that went nowhere off the launch screen.
+    void EndLoadOnFailure(const Platform::Error& error);
+    // The timer alone (StopLoadTimer also disposes of a picker left behind).
+    void EndLoadTimer();
+    void ShowOfflinePageReturningTo(const std::string& returnUrl);
+
+    PortalLoad currentLoad_;
+    std::uint64_t loadsStarted_ = 0;
+    // The offline page now shown was loaded while the network was up (the portal did not answer): its
+    // own load is then no sign that the network has come back.
+    bool offlinePageLoadedOnline_ = false;
 
     bool firstPageSettled_ = false;
     std::vector<std::function<void()>> afterFirstPage_;

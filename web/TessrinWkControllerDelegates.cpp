@@ -115,14 +115,15 @@ Platform::Task<NavigationPolicy> TessrinWkController::NavigationDelegate::Decide
 }
 
 void TessrinWkController::NavigationDelegate::DidStartProvisionalNavigation(Platform::WebView& webView) {
-    Platform::Spawn(DidStartProvisionalNavigationAsync(webView));
+    // The navigation that starts is the one decided last.
+    const std::uint64_t load =
+        Owner.BeginLoad(webView.Url().value_or(""), LastNavigationType == kBackForward);
+    Platform::Spawn(DidStartProvisionalNavigationAsync(webView, load));
 }
 
 Platform::Task<void> TessrinWkController::NavigationDelegate::DidStartProvisionalNavigationAsync(
-    Platform::WebView& webView) {
-    // The navigation that starts is the one decided last.
+    Platform::WebView& webView, std::uint64_t load) {
     const long navigationType = LastNavigationType;
-    const std::uint64_t finishedBefore = finishedLoads_;
     try {
         const auto typeName =
             Platform::NavigationTypeName(static_cast<Platform::NavigationType>(navigationType));
@@ -147,11 +148,7 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidStartProvisiona
         if (navigationType == kBackForward) {
             co_return;
         }
-        // Each load is watched, unless it has finished already; the flag only records that the first
-        // one was.
-        if (finishedLoads_ == finishedBefore) {
-            Owner.StartLoadTimer();
-        }
+        Owner.WatchLoad(load);
         LoadTimerStarted = true;
         // A load that already failed or finished while the handler waited gets no indicator: nothing
         // would hide it again.
@@ -173,7 +170,7 @@ void TessrinWkController::NavigationDelegate::DidCommitNavigation(Platform::WebV
 }
 
 void TessrinWkController::NavigationDelegate::DidFinishNavigation(Platform::WebView& /*webView*/) {
-    ++finishedLoads_;
+    Owner.EndLoadOnFinish();
     Platform::Spawn(DidFinishNavigationAsync());
 }
 
@@ -189,18 +186,18 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidFinishNavigatio
 void TessrinWkController::NavigationDelegate::DidFailProvisionalNavigation(Platform::WebView& webView,
                                                                            const Platform::Error& error) {
     Owner.ReportFirstPageFailure(webView, error);
-    Owner.StopLoadTimerIfCancelled(error);
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
+    Owner.EndLoadOnFailure(error);
     Owner.SettleFirstPage();
 }
 
 void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebView& webView,
                                                                 const Platform::Error& error) {
     Owner.ReportFirstPageFailure(webView, error);
-    Owner.StopLoadTimerIfCancelled(error);
     Owner.OnLoadFailed();
     HideIndicatorIfPossible();
+    Owner.EndLoadOnFailure(error);
     Owner.SettleFirstPage();
 }
 

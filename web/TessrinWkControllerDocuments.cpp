@@ -2,6 +2,7 @@
 // document viewer; and the secondary browser as the page-request flow opens it.
 #include <ctime>
 #include <exception>
+#include <functional>
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
@@ -89,10 +90,9 @@ Platform::Task<void> RunQueryScripts(std::shared_ptr<Platform::WebView> webView)
 
 }  // namespace
 
-TessrinWkController::DownloadTarget TessrinWkController::NameDownload(const std::string& requestUrl,
-                                                                      const std::string& lowerUrl,
-                                                                      std::int32_t environment,
-                                                                      const std::string& timestamp) {
+TessrinWkController::DownloadTarget TessrinWkController::NameDownload(
+    const std::string& requestUrl, const std::string& lowerUrl, std::int32_t environment,
+    const std::string& timestamp, const std::function<void()>& startQueryScripts) {
     DownloadTarget target;
     const Platform::Uri uri(lowerUrl);
     const std::string pathFileName = LastSegment(uri.AbsolutePath());
@@ -128,6 +128,10 @@ TessrinWkController::DownloadTarget TessrinWkController::NameDownload(const std:
     if (Contains(lowerUrl, ToLowerAscii(UrlRules::DownloadMarker3())) &&
         Contains(lowerUrl, ToLowerAscii(UrlRules::DownloadMarker4()))) {
         target.RunsQueryScripts = true;
+        // They start before the file name is looked up: a link without it still gets their effect.
+        if (startQueryScripts) {
+            startQueryScripts();
+        }
         std::string text = uri.OriginalString();
         ReplaceAll(text, Texts::QueryMarkerText, Texts::BlankText);
         const Platform::Uri uri2(text);
@@ -154,10 +158,11 @@ TessrinWkController::DownloadTarget TessrinWkController::NameDownload(const std:
 
 void TessrinWkController::RunDownloadBranch(const std::string& lowerUrl) {
     DownloadHelper::ClearFolder(DocumentFolder);
-    const auto target = NameDownload(RequestUrl, lowerUrl, AppSettings::Environment, LocalTimestamp());
-    if (target.RunsQueryScripts && SharedWebView) {
-        Platform::Spawn(RunQueryScripts(SharedWebView));
-    }
+    const auto target = NameDownload(RequestUrl, lowerUrl, AppSettings::Environment, LocalTimestamp(), [] {
+        if (SharedWebView) {
+            Platform::Spawn(RunQueryScripts(SharedWebView));
+        }
+    });
     DownloadUrl = target.Url;
     DownloadFileName = target.FileName;
     FileLogger::Log(AppVariant::Portal, Texts::DispatchDownloadLogPrefix + target.Extension +

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,46 @@ std::string EncodeForLoad(const std::string& url) {
                              .Union(Platform::AllowedCharacters::UrlHost())
                              .Union(Platform::AllowedCharacters::UrlPath());
     return Platform::AddPercentEncoding(url, allowed);
+}
+
+// The engine's errors for a portal that cannot be reached, as its domain and code name them (GIO's
+// timed out, host not found, host unreachable, network unreachable, connection refused; the resolver's
+// name not found and temporary failure).
+struct UnreachableCause {
+    std::string_view domain;
+    std::string_view code;
+};
+constexpr UnreachableCause kUnreachableCauses[] = {
+    {"g-io-error-quark", "24"},      {"g-io-error-quark", "28"}, {"g-io-error-quark", "37"},
+    {"g-io-error-quark", "38"},      {"g-io-error-quark", "39"}, {"g-resolver-error-quark", "0"},
+    {"g-resolver-error-quark", "1"},
+};
+// The web view's own time-out of a load the app started.
+constexpr std::string_view kTimedOutCode = "timed-out";
+
+bool IsOfflinePageUrl(const std::string& url) {
+    return Contains(ToLowerAscii(url), Texts::OfflinePageUrlText);
+}
+
+// On the portal's own site: the offline page speaks of the portal, and polls it to come back.
+bool IsPortalUrl(const std::string& url) {
+    const std::string lower = ToLowerAscii(url);
+    const std::string base = ToLowerAscii(AppDelegate::BaseUrl);
+    if (base.empty() || !lower.starts_with(base)) {
+        return false;
+    }
+    return lower.size() == base.size() ||
+           std::string_view("/?#").find(lower[base.size()]) != std::string_view::npos;
+}
+
+// The address the engine names for a failure, else the one the load started with.
+std::string FailedUrl(const Platform::Error& error, const std::string& startUrl) {
+    for (const auto& [key, value] : error.Data()) {
+        if (key == "url" && !value.empty()) {
+            return value;
+        }
+    }
+    return startUrl;
 }
 
 bool NeedsEncoding(const std::string& url) {
@@ -141,7 +183,7 @@ void TessrinWkController::LoadStartPage(bool useHome) {
         FileLogger::Log(AppVariant::Portal,
                         Texts::BaseUrlInfoPrefix + AppDelegate::BaseUrl + Texts::OfflineLogSuffix);
         OfflinePageShown = 1;
-        ShowOfflinePage();
+        ShowOfflinePageReturningTo(AppDelegate::HomeUrl.value_or(""));
         return;
     }
     if (useHome) {
@@ -165,17 +207,26 @@ void TessrinWkController::LoadStartPage(bool useHome) {
 }
 
 void TessrinWkController::ShowOfflinePage() {
+    ShowOfflinePage(AppDelegate::HomeUrl.value_or(""));
+}
+
+void TessrinWkController::ShowOfflinePage(const std::string& returnUrl) {
     RequireLaunchOverlay().SetHidden(true);
     AnalyticsManager::Instance().LogEvent(Texts::ConnectivityEventName, Texts::OfflinePageEventValue);
     const std::string path = Platform::Bundle::Main().ResourcePath() + "/" + Texts::OfflinePageFileName;
     std::string fileUrl =
         "file://" + Platform::AddPercentEncoding(path, Platform::AllowedCharacters::UrlPath());
-    // The page checks the portal every few seconds and goes back to the home URL once it answers.
-    if (AppDelegate::HomeUrl && !AppDelegate::HomeUrl->empty()) {
-        fileUrl += "?home=" + Platform::AddPercentEncoding(*AppDelegate::HomeUrl,
-                                                           Platform::AllowedCharacters(kUnreserved));
+    // The page checks the portal every few seconds and opens the page to return to once it answers.
+    if (!returnUrl.empty()) {
+        fileUrl +=
+            "?home=" + Platform::AddPercentEncoding(returnUrl, Platform::AllowedCharacters(kUnreserved));
     }
     SharedPage::RequireWebView().LoadRequest(Platform::UrlRequest{.url = fileUrl});
+}
+
+void TessrinWkController::ShowOfflinePageReturningTo(const std::string& returnUrl) {
+    offlinePageLoadedOnline_ = IsConnected;
+    ShowOfflinePage(returnUrl);
 }
 
 void TessrinWkController::SaveLastPage(const std::string& url) {
@@ -264,12 +315,11 @@ void TessrinWkController::OnLoadFailed() {
 }
 
 void TessrinWkController::StartLoadTimer() {
-    auto ticks = std::make_shared<int>(0);
-    // Every portal load gets it, not only the first: a portal that stops answering later in the session
-    // gets the same slow-load status and offline page as one that never answered.
-    if (LoadTimer) {
+    if (LoadTimer && !PortalReady) {
         return;
     }
+    EndLoadTimer();
+    auto ticks = std::make_shared<int>(0);
     LoadTimer = Platform::MainLoop::Current().StartRepeating(kLoadTimerInterval,
                                                              [this, ticks] { TickLoadTimer(*ticks); });
 }
@@ -278,15 +328,21 @@ void TessrinWkController::TickLoadTimer(int& ticks) {
     if (StatusLabel) {
         StatusLabel->SetText(SlowLoadText);
         StatusLabel->SetHidden(false);
-        // Over a portal page the launch overlay is gone: the status shows over the page instead.
+        // Over a portal page the launch overlay is gone: the status shows over the page instead, on a
+        // background of its own that the page's colours cannot swallow.
         if (LaunchOverlay && LaunchOverlay->Hidden() && AppDelegate::Window) {
+            StatusLabel->SetBackgroundColor(ContainerColors::StatusOverPage());
             AppDelegate::Window->AddSubview(StatusLabel);
         }
     }
     if (ticks == 1) {
+        // The launch returns to its home page; a later portal load to the page it was asked for.
+        const std::string returnUrl = PortalReady && IsPortalUrl(currentLoad_.url)
+                                          ? currentLoad_.url
+                                          : AppDelegate::HomeUrl.value_or("");
         StopLoadTimer();
         try {
-            ShowOfflinePage();
+            ShowOfflinePageReturningTo(returnUrl);
         } catch (const std::exception& e) {
             // A timer has no caller to hand the failure to.
             ReportError(e.what());
@@ -296,17 +352,7 @@ void TessrinWkController::TickLoadTimer(int& ticks) {
 }
 
 void TessrinWkController::StopLoadTimer() {
-    if (LoadTimer) {
-        LoadTimer->Invalidate();
-        LoadTimer.reset();
-        if (StatusLabel) {
-            StatusLabel->SetHidden(true);
-            StatusLabel->SetText(Texts::BlankText);
-            if (LaunchOverlay && StatusLabel->Superview() != LaunchOverlay.get()) {
-                LaunchOverlay->AddSubview(StatusLabel);
-            }
-        }
-    }
+    EndLoadTimer();
     // A picker still on screen belongs to a running scan; only one left behind is disposed.
     if (BarcodePicker && BarcodePicker->PresentingViewController() == nullptr) {
         BarcodePicker->Dispose();
@@ -314,11 +360,83 @@ void TessrinWkController::StopLoadTimer() {
     }
 }
 
-void TessrinWkController::StopLoadTimerIfCancelled(const Platform::Error& error) {
-    // Before that, the timer is what takes a launch that went nowhere to the offline page.
-    if (PortalReady && error.TypeName() == "OperationCanceledException") {
-        StopLoadTimer();
+void TessrinWkController::EndLoadTimer() {
+    if (!LoadTimer) {
+        return;
     }
+    LoadTimer->Invalidate();
+    LoadTimer.reset();
+    if (StatusLabel) {
+        StatusLabel->SetHidden(true);
+        StatusLabel->SetText(Texts::BlankText);
+        StatusLabel->SetBackgroundColor(Platform::Color::Clear());
+        if (LaunchOverlay && StatusLabel->Superview() != LaunchOverlay.get()) {
+            LaunchOverlay->AddSubview(StatusLabel);
+        }
+    }
+}
+
+std::uint64_t TessrinWkController::BeginLoad(const std::string& url, bool backForward) {
+    if (PortalReady) {
+        EndLoadTimer();
+    }
+    currentLoad_ = PortalLoad{++loadsStarted_, url, backForward};
+    return currentLoad_.number;
+}
+
+void TessrinWkController::WatchLoad(std::uint64_t load) {
+    // The offline page is no portal load: it keeps trying by itself.
+    if (load != currentLoad_.number || currentLoad_.finished || IsOfflinePageUrl(currentLoad_.url)) {
+        return;
+    }
+    if (PortalReady && currentLoad_.ended) {
+        return;
+    }
+    StartLoadTimer();
+}
+
+void TessrinWkController::EndLoadOnFinish() {
+    currentLoad_.ended = true;
+    currentLoad_.finished = true;
+    EndLoadTimer();
+}
+
+void TessrinWkController::EndLoadOnFailure(const Platform::Error& error) {
+    currentLoad_.ended = true;
+    if (!PortalReady) {
+        return;
+    }
+    EndLoadTimer();
+    const std::string failedUrl = FailedUrl(error, currentLoad_.url);
+    if (!IsUnreachable(error) || currentLoad_.backForward || !IsPortalUrl(failedUrl)) {
+        return;
+    }
+    try {
+        ShowOfflinePageReturningTo(failedUrl);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
+bool TessrinWkController::IsUnreachable(const Platform::Error& error) {
+    std::string domain;
+    std::string code;
+    for (const auto& [key, value] : error.Data()) {
+        if (key == "domain") {
+            domain = value;
+        } else if (key == "code") {
+            code = value;
+        }
+    }
+    if (code == kTimedOutCode) {
+        return true;
+    }
+    for (const auto& cause : kUnreachableCauses) {
+        if (domain == cause.domain && code == cause.code) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TessrinWkController::SetIndicatorVisible(bool show, bool force) {
@@ -363,7 +481,7 @@ void TessrinWkController::OnPageFinished() {
             FileLogger::Log(AppVariant::Portal, Texts::FinishOfflineLogPrefix + AppDelegate::BaseUrl +
                                                     Texts::FinishOfflineLogSuffix);
             OfflinePageShown = 1;
-            ShowOfflinePage();
+            ShowOfflinePageReturningTo(AppDelegate::HomeUrl.value_or(""));
             OfflineHandled = true;
         }
         if (Contains(lower, Texts::FinishSkipMarker)) {

@@ -46,18 +46,25 @@ auto OnMainThreadAsync(Fn work) -> Platform::Task<std::invoke_result_t<Fn>> {
     return source.GetTask();
 }
 
+// A value that does not decrypt (or none at all) goes as it is stored: the back end decides what to do
+// with it.
 Platform::Task<void> SendLocation(const Platform::Location& location) {
-    const std::string& key = PushRegistrationManager::EncryptedValueKey();
-    // A value that no longer decrypts is nobody's identity: no upload rather than its encrypted text.
-    const auto value = UserDefaultsHelper::GetString(key) == Texts::LocationFallbackValue
-                           ? std::optional<std::string>(Texts::LocationFallbackValue)
-                           : PushRegistrationManager::LoadDecrypted(key);
-    if (!value) {
-        co_return;
-    }
+    const std::string value =
+        CryptoHelper::Decrypt(UserDefaultsHelper::GetString(PushRegistrationManager::EncryptedValueKey()),
+                              UserDefaultsHelper::DecryptionPassword());
     co_await ApiService::SendLocationAsync(
-        *value, TessrinWkController::LocaleCoordinateText(location.Latitude),
+        value, TessrinWkController::LocaleCoordinateText(location.Latitude),
         TessrinWkController::LocaleCoordinateText(location.Longitude), AppDelegate::BaseUrl);
+}
+
+// A page value to put back into the page: the app only ever stores them encrypted, so one that is not
+// in the encrypted form, or does not decrypt, is no page value.
+std::optional<std::string> RestorablePageValue(const std::string& key) {
+    const std::string stored = UserDefaultsHelper::GetString(key);
+    if (stored == Texts::LocationFallbackValue || !CryptoHelper::HasStoredForm(stored)) {
+        return std::nullopt;
+    }
+    return PushRegistrationManager::LoadDecrypted(key);
 }
 
 // The launch overlay and the activity overlay, when no restore script will bring a page that hides them.
@@ -93,18 +100,8 @@ Platform::Task<RegistrationPair> TessrinWkController::SavePageValuesAsync() {
 
 Platform::Task<void> TessrinWkController::RestorePageValuesAsync(Platform::WebView& webView) {
     try {
-        const std::string value1 =
-            UserDefaultsHelper::GetString(PushRegistrationManager::EncryptedValueKey());
-        const std::string value2 = UserDefaultsHelper::GetString(PushRegistrationManager::SecondValueKey());
-        // Values that no longer decrypt are not put into the page as their encrypted texts.
-        const auto plain1 =
-            value1 != Texts::LocationFallbackValue
-                ? PushRegistrationManager::LoadDecrypted(PushRegistrationManager::EncryptedValueKey())
-                : std::nullopt;
-        const auto plain2 =
-            value2 != Texts::LocationFallbackValue
-                ? PushRegistrationManager::LoadDecrypted(PushRegistrationManager::SecondValueKey())
-                : std::nullopt;
+        const auto plain1 = RestorablePageValue(PushRegistrationManager::EncryptedValueKey());
+        const auto plain2 = RestorablePageValue(PushRegistrationManager::SecondValueKey());
         if (plain1 && plain2) {
             const std::string script = Texts::RestoreScriptPrefix + JsString::Literal(*plain1) +
                                        Texts::RestoreScriptMiddle + JsString::Literal(*plain2) +

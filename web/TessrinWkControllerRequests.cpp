@@ -109,7 +109,9 @@ Platform::Task<bool> TessrinWkController::HandlePageRequestAsync(Platform::WebVi
         AppDelegate::PendingUrl = UserDefaultsHelper::GetString(Texts::LastPageKey);
         co_return true;
     }
-    if (Contains(lower, Texts::OfflinePageUrlText) && IsConnected) {
+    // An offline page loaded while the network was up (the portal did not answer) stays: its own load
+    // is no sign that the network has come back.
+    if (Contains(lower, Texts::OfflinePageUrlText) && IsConnected && !offlinePageLoadedOnline_) {
         // Back to the page the offline page replaced, now that the network is back.
         webView.GoBack();
         webView.GoBack();

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,6 +99,121 @@ TEST_F(PortalStopsE2ETest, ALinkToAPortalThatStoppedAnsweringEndsOnTheOfflinePag
     EXPECT_EQ(silentPaths.front(), "/portal/orders") << "the link was not followed first";
     EXPECT_EQ(exitCode, 0) << "the offline page did not come";
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "no offline page";
+}
+
+// A portal that can be stopped, so that its port refuses connections, and started again on the same
+// port. Its pages walk through two pages of the history by themselves; the last one follows a link a few
+// seconds after it has loaded, by which time the test has stopped the portal.
+class RestartablePortal {
+public:
+    explicit RestartablePortal(int linkDelayMilliseconds) : linkDelay_(linkDelayMilliseconds) {}
+    ~RestartablePortal() { Stop(); }
+
+    void Start() {
+        server_ = std::make_unique<httplib::Server>();
+        server_->set_keep_alive_max_count(1);
+        server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+            const std::lock_guard lock(mutex_);
+            served_.push_back(request.path);
+        });
+        Serve("/", "home", "/portal/news", 300);
+        Serve("/portal/news", "news", "/portal/app", 300);
+        Serve("/portal/app", "app", "/portal/app/linked", 300);
+        Serve("/portal/app/linked", "linked", "/portal/orders/asked", linkDelay_);
+        Serve("/portal/orders/asked", "asked", "", 0);
+        if (port_ == 0) {
+            port_ = server_->bind_to_any_port("127.0.0.1");
+        } else {
+            ASSERT_TRUE(server_->bind_to_port("127.0.0.1", port_)) << "the port was taken meanwhile";
+        }
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void Stop() {
+        if (server_) {
+            server_->stop();
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        server_.reset();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    bool Served(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        return std::find(served_.begin(), served_.end(), path) != served_.end();
+    }
+
+private:
+    // A light page that clicks its link after the delay (none without a link).
+    void Serve(const std::string& path, const std::string& title, const std::string& next, int delay) {
+        const std::string click =
+            next.empty()
+                ? ""
+                : "setTimeout(() => document.getElementById('next').click(), " + std::to_string(delay) + ");";
+        const std::string html = "<!DOCTYPE html><html><head><title>" + title +
+                                 "</title><script>window.onload = () => {" + click +
+                                 "};</script></head><body><h1>" + title + "</h1><a id=\"next\" href=\"" +
+                                 next + "\">next</a></body></html>";
+        server_->Get(path, [html](const httplib::Request&, httplib::Response& response) {
+            response.set_content(html, "text/html");
+        });
+    }
+
+    const int linkDelay_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<std::string> served_;
+};
+
+// Two pages deep into the history the portal stops; the page's link is refused. The offline page comes,
+// stays while the portal is down (no step back to an older page), keeps trying, and once the portal is
+// started again opens the page the link asked for.
+TEST_F(PortalStopsE2ETest, APortalStoppedMidSessionAndStartedAgainEndsOnThePageAskedFor) {
+    RestartablePortal portal(Patience::Seconds(4) * 1000);
+    portal.Start();
+    {
+        std::ofstream texts(TextsFile());
+        texts << nlohmann::json{{"BaseUrlEnvironment0", portal.Url("")}};
+    }
+    Child app({TESSRIN_APP_BINARY, "--backend=desktop", "--run-for", E2E::Patience::Argument(90),
+               "--until-url", "/portal/orders/asked"},
+              AppEnvironment(), (root / "app-output.txt").string());
+    ASSERT_TRUE(app.Started());
+
+    const auto waitFor = [](const std::function<bool()>& done, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + Patience::Of(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return portal.Served("/portal/app/linked"); }, 30))
+        << "the pages were not walked";
+    portal.Stop();
+    ASSERT_TRUE(waitFor([&] { return Logged(Tessrin::IOS::Texts::OfflinePageEventValue); }, 20))
+        << "no offline page after the refused link";
+    // The page's first tries meet the stopped portal: it must keep trying.
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    EXPECT_FALSE(portal.Served("/portal/orders/asked"));
+    portal.Start();
+
+    EXPECT_EQ(app.Wait(Patience::Of(90)), 0) << "the page asked for was not reached";
+    EXPECT_TRUE(portal.Served("/portal/orders/asked"));
+    for (const auto& line : AppOutput()) {
+        EXPECT_EQ(line.find(Tessrin::IOS::Texts::CommitNavigationLogPrefix + "BackForward"),
+                  std::string::npos)
+            << "went back in the history: " << line;
+    }
 }
 
 }  // namespace

@@ -94,6 +94,26 @@ TEST_F(ChildBrowserFlowTest, PlainModeSharesTheSessionShowsEveryPageAndClosesBac
     EXPECT_FALSE(browser->GetView()->Superview());
 }
 
+// Each page it allows writes the navigation type's name, as the main view's console lines do.
+TEST_F(ChildBrowserFlowTest, AnAllowedNavigationWritesItsTypesName) {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&](const std::string& line) { console.push_back(line); });
+    const auto browser = Open(ChildBrowser::kPlainMode, Page("news"));
+    world.Web().ClickLink(*browser->WebView, Page("other"));
+    world.RunUntilIdle();
+    world.Web().ReloadPage(*browser->WebView);
+    world.RunUntilIdle();
+    Platform::Console::SetSink({});
+
+    std::vector<std::string> types;
+    for (const auto& line : console) {
+        if (line.starts_with(Texts::NavigationTypeLogPrefix)) {
+            types.push_back(line.substr(Texts::NavigationTypeLogPrefix.size()));
+        }
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"Other", "LinkActivated", "Reload"}));
+}
+
 TEST_F(ChildBrowserFlowTest, RedirectModeLoadsTheTriggerItselfThenTheReturnPageAndShowsOnlyWhenDone) {
     const std::string trigger = "http://127.0.0.1:18080" + Texts::RedirectTriggerText + "?next=1";
     const std::string returnPage = UrlRules::ValueForHost(Base());

@@ -491,6 +491,28 @@ TEST_F(PageRequestFlowTest, DispatcherRowsSetHandledAndActOnTheCode) {
     EXPECT_EQ(Controller::ScanResultFallbackUrl, "");
 }
 
+// A query download starts the page's two scripts as soon as both its markers match, before its file-name
+// parameter is looked up: a link without that parameter still gets their effect, and downloads nothing.
+TEST_F(PageRequestFlowTest, AQueryDownloadRunsItsScriptsBeforeItsFileNameIsLookedUp) {
+    Launch();
+    const struct {
+        std::string url;
+        bool named;
+    } rows[] = {{Portal("attachments/file.pdf?olddocname=1"), false},
+                {Portal("attachments/contract.pdf?docname=signed.pdf"), true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        Controller::DownloadFileName.clear();
+        const auto before = world.Web().Evaluations().size();
+        Click(row.url);
+        const auto scripts = world.Web().EvaluatedScripts(before);
+        for (const auto* script : {&Texts::QueryDownloadScript1, &Texts::QueryDownloadScript2}) {
+            EXPECT_EQ(std::count(scripts.begin(), scripts.end(), *script), 1) << *script;
+        }
+        EXPECT_EQ(!Controller::DownloadFileName.empty(), row.named) << Controller::DownloadFileName;
+    }
+}
+
 TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenScanAlertAndNothing) {
     Launch();
     using Camera_ = Platform::CameraAuthorization;

@@ -193,7 +193,9 @@ TEST_F(PageScriptFlowTest, PageValuesAreStoredEncryptedAndRestoredEscapedAfterAR
 }
 
 // Nothing to restore: one value only, or values stored under another password (a new settings file; the
-// pair made by the openssl command line) whose encrypted texts are no page values.
+// pair made by the openssl command line) whose encrypted texts are no page values, and a value that is
+// not in the encrypted form at all (cut short, its separator lost, broken Base64, in clear): page values
+// are only ever stored encrypted, so there is no clear value to put back.
 TEST_F(PageScriptFlowTest, ValuesThatCannotBeRestoredPutNothingInThePageAndTheOverlaysHide) {
     const auto vectors = TestSupport::ReadCryptoVectors("user-pair.tsv");
     ASSERT_FALSE(vectors.empty());
@@ -201,7 +203,18 @@ TEST_F(PageScriptFlowTest, ValuesThatCannotBeRestoredPutNothingInThePageAndTheOv
     ASSERT_EQ(stored.size(), 5u);
     AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
     Launch();
-    const std::vector<std::pair<std::string, std::string>> rows = {{"only", ""}, {stored[1], stored[2]}};
+    const std::string good = CryptoHelper::Encrypt("one", UserDefaultsHelper::DecryptionPassword());
+    const std::string other = CryptoHelper::Encrypt("two", UserDefaultsHelper::DecryptionPassword());
+    std::string withoutSeparator = good;
+    withoutSeparator.erase(withoutSeparator.find(';'), 1);
+    std::string brokenBase64 = good;
+    brokenBase64.replace(2, 3, "*!*");
+    const std::vector<std::pair<std::string, std::string>> rows = {{"only", ""},
+                                                                   {stored[1], stored[2]},
+                                                                   {good.substr(0, good.size() - 5), other},
+                                                                   {withoutSeparator, other},
+                                                                   {other, brokenBase64},
+                                                                   {"in clear", other}};
     for (const auto& [first, second] : rows) {
         UserDefaultsHelper::SaveString(first, PushRegistrationManager::EncryptedValueKey());
         UserDefaultsHelper::SaveString(second, PushRegistrationManager::SecondValueKey());
@@ -415,19 +428,16 @@ TEST_F(LocationFlowTest, AnUndecidedUserIsAskedOnceAndTheAnswerReportsWithTheUpl
     EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 1);
 }
 
-TEST_F(LocationFlowTest, AStoredValueThatNoLongerDecryptsIsNotUploadedAsAnIdentity) {
+// A stored value that no longer decrypts (another password; the pair made by the openssl command line)
+// still goes with the location, as it is stored: the back end decides (the value sent is checked against
+// a loopback back end in LocationUploadTest).
+TEST_F(LocationFlowTest, AStoredValueThatNoLongerDecryptsIsStillUploaded) {
     const auto rows = TestSupport::ReadCryptoVectors("user-pair.tsv");
     ASSERT_FALSE(rows.empty());
     ASSERT_EQ(rows.front().size(), 5u);
     AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
     Ready(LocationManager::kAuthorizedWhenInUse);
     UserDefaultsHelper::SaveString(rows.front()[1], PushRegistrationManager::EncryptedValueKey());
-    Platform::Spawn(Controller::UploadLocationAsync({52.5, 13.25}));
-    world.RunUntilIdle();
-    EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 0);
-
-    // A value stored in clear by an earlier version is still sent as it is.
-    UserDefaultsHelper::SaveString("clear", PushRegistrationManager::EncryptedValueKey());
     Platform::Spawn(Controller::UploadLocationAsync({52.5, 13.25}));
     world.RunUntilIdle();
     EXPECT_EQ(ConsoleLinesStartingWith("52.5" + Texts::LocationLogSeparator + "13.25"), 1);

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "notifications/PushRegistrationManager.h"
 #include "platform/core/Console.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/Application.h"
@@ -268,6 +272,21 @@ TEST_F(WebContainerFlowTest, ViewAppearanceAttachesTheReachabilityHandlerAndDisa
     EXPECT_EQ(Loads().size(), loadsBefore);
 }
 
+// The launch screen covers the navigation controller's views, which the window adds after the
+// container's view has loaded (and so after the launch overlay).
+TEST_F(WebContainerFlowTest, TheLaunchOverlayLiesAboveTheScreens) {
+    world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
+    Launch();
+    const auto& window = AppDelegate::Window;
+    const auto& subviews = window->Subviews();
+    const auto position = [&](const std::shared_ptr<Platform::View>& view) {
+        return std::find(subviews.begin(), subviews.end(), view) - subviews.begin();
+    };
+    const auto overlay = position(TessrinWkController::LaunchOverlay);
+    ASSERT_LT(overlay, static_cast<long>(subviews.size()));
+    EXPECT_LT(position(window->RootViewController()->GetView()), overlay);
+}
+
 TEST_F(WebContainerFlowTest, LoadTimerShowsTheStatusTextAfterOneMinuteAndTheOfflinePageAfterTwo) {
     world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
     Launch();
@@ -372,36 +391,329 @@ TEST_F(WebContainerFlowTest, ALoadThatHangsOnceThePortalIsReadyGetsTheStatusText
     EXPECT_EQ(status->Superview(), TessrinWkController::LaunchOverlay.get());
 }
 
-// Pages that finish, fail at once or are stopped on purpose later in the session: the timer of the
-// first stops with the page, the second still meets the offline page, the third meets nothing.
-TEST_F(WebContainerFlowTest, OnceThePortalIsReadyOnlyLoadsThatDoNotFinishMeetTheOfflinePage) {
+// How a load in progress can end, as the engine reports it.
+enum class LoadEnd { Finishes, FailsOtherwise, FailsCommitted, IsStopped, CannotReachThePortal };
+
+// A load of the shared web view that the test ends itself: it starts and waits (its start handled, or,
+// with early, while its start is still being handled: the page has not yet answered the request probe).
+class LoadEndsTest : public WebContainerFlowTest {
+protected:
+    Platform::NavigationDelegate& Delegate() { return *WebView().GetNavigationDelegate(); }
+
+    static Platform::Error Unreachable(const std::string& url) {
+        // What the desktop engine reports for a refused connection.
+        Platform::Error error("Could not connect to 127.0.0.1: Connection refused", "WebKitError");
+        error.AddData("domain", "g-io-error-quark");
+        error.AddData("code", "39");
+        error.AddData("url", url);
+        return error;
+    }
+
+    void End(LoadEnd how) {
+        switch (how) {
+            case LoadEnd::Finishes:
+                world.Web().FinishLoad(WebView());
+                break;
+            case LoadEnd::FailsOtherwise:
+                world.Web().FailProvisional(WebView(), "The certificate is not trusted");
+                break;
+            case LoadEnd::FailsCommitted:
+                world.Web().FailCommitted(WebView(), "The page went away");
+                break;
+            case LoadEnd::IsStopped:
+                WebView().StopLoading();
+                Delegate().DidFailProvisionalNavigation(
+                    WebView(), Platform::Error("the load was stopped", "OperationCanceledException"));
+                break;
+            case LoadEnd::CannotReachThePortal: {
+                // The load in progress: the web view names it until it ends.
+                const std::string url = WebView().Url().value_or("");
+                WebView().StopLoading();
+                Delegate().DidFailProvisionalNavigation(WebView(), Unreachable(url));
+                break;
+            }
+        }
+    }
+
+    // A link whose load waits for the test to end it.
+    void Follow(const std::string& url, PageOutcome held = PageOutcome::HoldProvisional) {
+        world.Web().Page(url).Ends(held);
+        world.Web().ClickLink(WebView(), url);
+        world.RunUntilIdle();
+    }
+    // The same link ended while its start is still handled: the end runs right behind the start, before
+    // the page's answer to the request probe.
+    void FollowAndEndEarly(const std::string& url, LoadEnd how,
+                           PageOutcome held = PageOutcome::HoldProvisional) {
+        world.Web().Page(url).Ends(held);
+        EndNextLoadEarly(how);
+        world.Web().ClickLink(WebView(), url);
+        world.RunUntilIdle();
+    }
+    // Posts the end: it waits its turn until the next load has started (the start posts the probe's answer
+    // behind it).
+    void EndNextLoadEarly(LoadEnd how) {
+        const int starts = JournalCount("start ");
+        earlyEnd_ = std::make_shared<std::function<void()>>();
+        *earlyEnd_ = [this, how, starts, again = std::weak_ptr(earlyEnd_)] {
+            if (JournalCount("start ") == starts) {
+                world.Clock().Post(*again.lock());
+                return;
+            }
+            EXPECT_EQ(Container().LoadTimer, nullptr) << "its start was handled already";
+            End(how);
+        };
+        world.Clock().Post(*earlyEnd_);
+    }
+
+    bool StatusShown() { return !Container().StatusLabel->Hidden(); }
+    std::shared_ptr<std::function<void()>> earlyEnd_;
+    int JournalCount(const std::string& prefix) {
+        const auto journal = world.Web().Journal();
+        return static_cast<int>(std::count_if(journal.begin(), journal.end(), [&](const std::string& entry) {
+            return entry.starts_with(prefix);
+        }));
+    }
+
+    static std::string Link(const std::string& path) {
+        return Texts::BaseUrlEnvironment0 + "/portal/" + path;
+    }
+    static std::string HomeParameter(const std::string& url) {
+        return "?home=" + Platform::AddPercentEncoding(
+                              url, Platform::AllowedCharacters(
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"));
+    }
+};
+
+// Once the portal is ready, a load's end ends its timer, whatever the end and whenever the engine reports
+// it: neither the slow-load text nor the offline page ever speaks of a load that is over.
+TEST_F(LoadEndsTest, OnceThePortalIsReadyEveryEndOfALoadEndsItsTimer) {
+    const struct {
+        const char* what;
+        LoadEnd how;
+        bool early;
+        PageOutcome held;
+    } cases[] = {
+        {"finishes", LoadEnd::Finishes, false, PageOutcome::HoldProvisional},
+        {"fails at once, not for the portal's absence", LoadEnd::FailsOtherwise, false,
+         PageOutcome::HoldProvisional},
+        {"fails after its commit", LoadEnd::FailsCommitted, false, PageOutcome::HoldCommitted},
+        {"is stopped", LoadEnd::IsStopped, false, PageOutcome::HoldProvisional},
+        {"fails while its start is handled", LoadEnd::FailsOtherwise, true, PageOutcome::HoldProvisional},
+        {"is stopped while its start is handled", LoadEnd::IsStopped, true, PageOutcome::HoldProvisional},
+        {"finishes while its start is handled", LoadEnd::Finishes, true, PageOutcome::HoldProvisional},
+    };
     Launch();
-    auto& container = Container();
-    const std::string page = Texts::BaseUrlEnvironment0 + "/portal/orders/list";
-    world.Web().ClickLink(WebView(), page);
-    world.RunUntilIdle();
-    EXPECT_EQ(container.LoadTimer, nullptr);
-    world.AdvanceBy(300s);
-    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
-
-    const std::string stopped = Texts::BaseUrlEnvironment0 + "/portal/orders/stopped";
-    world.Web().Page(stopped).Ends(PageOutcome::HoldProvisional);
-    world.Web().ClickLink(WebView(), stopped);
-    world.RunUntilIdle();
-    ASSERT_NE(container.LoadTimer, nullptr);
-    WebView().GetNavigationDelegate()->DidFailProvisionalNavigation(
-        WebView(), Platform::Error("the load was stopped", "OperationCanceledException"));
-    EXPECT_EQ(container.LoadTimer, nullptr);
-    world.AdvanceBy(300s);
-    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
-
-    const std::string refused = Texts::BaseUrlEnvironment0 + "/portal/orders/refused";
-    world.Web().Page(refused).Ends(PageOutcome::FailProvisional, "Connection refused");
-    world.Web().ClickLink(WebView(), refused);
-    world.RunUntilIdle();
-    world.AdvanceBy(120s);
-    EXPECT_TRUE(IsOfflinePage(Loads().back().url));
+    ASSERT_TRUE(Container().PortalReady);
+    int link = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string url = Link("orders/" + std::to_string(++link));
+        if (c.early) {
+            FollowAndEndEarly(url, c.how, c.held);
+        } else {
+            Follow(url, c.held);
+            ASSERT_NE(Container().LoadTimer, nullptr) << "the load is not watched";
+            End(c.how);
+            world.RunUntilIdle();
+        }
+        EXPECT_EQ(Container().LoadTimer, nullptr);
+        world.AdvanceBy(60s);
+        EXPECT_FALSE(StatusShown()) << "the slow-load text over a page where nothing loads";
+        world.AdvanceBy(240s);
+        EXPECT_FALSE(IsOfflinePage(Loads().back().url)) << Loads().back().url;
+    }
 }
+
+// Each load's timer counts from its own start: a link long after another load failed is not replaced
+// 20 seconds into its own load.
+TEST_F(LoadEndsTest, ALoadAfterAFailedOneHasATimerOfItsOwnFromItsOwnStart) {
+    Launch();
+    Follow(Link("orders/failed"));
+    End(LoadEnd::FailsOtherwise);
+    world.AdvanceBy(100s);
+    const std::string hanging = Link("orders/hanging");
+    Follow(hanging);
+
+    world.AdvanceBy(20s);
+    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
+    world.AdvanceBy(39s);
+    EXPECT_FALSE(StatusShown());
+    world.AdvanceBy(1s);
+    EXPECT_TRUE(StatusShown());
+    EXPECT_EQ(Container().StatusLabel->Text(), Container().SlowLoadText);
+    world.AdvanceBy(59s);
+    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
+    world.AdvanceBy(1s);
+    const std::string offline = Loads().back().url;
+    ASSERT_TRUE(IsOfflinePage(offline));
+    EXPECT_TRUE(offline.ends_with(HomeParameter(hanging))) << "it returns to the page asked for: " << offline;
+}
+
+// A later load replaces one that hangs: the old one's timer ends with it, the new one counts afresh.
+TEST_F(LoadEndsTest, ALoadThatReplacesAHangingOneStartsItsOwnCount) {
+    Launch();
+    Follow(Link("orders/first"));
+    world.AdvanceBy(50s);
+    Follow(Link("orders/second"));
+    world.AdvanceBy(50s);
+    EXPECT_FALSE(StatusShown()) << "the first load's minute has passed, not the second's";
+    world.AdvanceBy(10s);
+    EXPECT_TRUE(StatusShown());
+}
+
+// A portal load that fails because the portal cannot be reached shows the offline page at once, which
+// returns to the page asked for. A failure of another kind, a failure to reach another site and a step
+// back in the history leave the page as it is.
+TEST_F(LoadEndsTest, APortalThatCannotBeReachedLeadsToTheOfflinePageAtOnce) {
+    const auto error = [](std::string domain, std::string code, std::string message) {
+        Platform::Error e(std::move(message), "WebKitError");
+        e.AddData("domain", std::move(domain));
+        e.AddData("code", std::move(code));
+        return e;
+    };
+    const struct {
+        const char* what;
+        Platform::Error error;
+        bool offline;
+    } cases[] = {
+        {"connection refused", error("g-io-error-quark", "39", "Connection refused"), true},
+        {"host unreachable", error("g-io-error-quark", "37", "No route to host"), true},
+        {"network unreachable", error("g-io-error-quark", "38", "Network is unreachable"), true},
+        {"no answer in time", error("g-io-error-quark", "24", "Socket I/O timed out"), true},
+        {"name unknown", error("g-resolver-error-quark", "0", "Name or service not known"), true},
+        {"the web view's own time-out", error("", "timed-out", "The request timed out."), true},
+        {"a certificate", error("g-tls-error-quark", "3", "Unacceptable TLS certificate"), false},
+        {"a generic failure", error("WebKitNetworkError", "399", "Load failed"), false},
+        {"stopped", Platform::Error("Load request cancelled", "OperationCanceledException"), false},
+    };
+    Launch();
+    int link = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string url = Link("orders/" + std::to_string(++link));
+        Follow(url);
+        const auto loads = Loads().size();
+        WebView().StopLoading();
+        Delegate().DidFailProvisionalNavigation(WebView(), c.error);
+        world.RunUntilIdle();
+        EXPECT_EQ(Loads().size() > loads && IsOfflinePage(Loads().back().url), c.offline);
+        if (c.offline) {
+            EXPECT_TRUE(Loads().back().url.ends_with(HomeParameter(url))) << Loads().back().url;
+            EXPECT_TRUE(IsOfflinePage(WebView().Url().value_or(""))) << "the offline page stays";
+        }
+        EXPECT_EQ(Container().LoadTimer, nullptr);
+    }
+
+    // Another site (the portal's host on another port), and a step back to a portal page.
+    const std::string before = Link("orders/before");
+    world.Web().ClickLink(WebView(), before);
+    world.RunUntilIdle();
+    world.Web().ClickLink(WebView(), Link("orders/after"));
+    world.RunUntilIdle();
+    const std::string elsewhere = "http://127.0.0.1:18081/portal/orders/elsewhere";
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "back" : "another site");
+        const auto loads = Loads().size();
+        world.Web().Page(back ? before : elsewhere).Ends(PageOutcome::HoldProvisional);
+        if (back) {
+            world.Web().SwipeBack(WebView());
+        } else {
+            world.Web().ClickLink(WebView(), elsewhere);
+        }
+        world.RunUntilIdle();
+        ASSERT_TRUE(WebView().IsLoading());
+        WebView().StopLoading();
+        Delegate().DidFailProvisionalNavigation(WebView(), Unreachable(back ? before : elsewhere));
+        world.RunUntilIdle();
+        EXPECT_EQ(Loads().size(), loads) << Loads().back().url;
+    }
+}
+
+// The portal stops answering mid-session, two pages into the history: whether the link's load is refused
+// at once or hangs until the timer's two minutes, the offline page stays (it is no sign that the network
+// came back, so nothing goes back in the history) and, once the portal answers, opens the page asked for.
+TEST_F(LoadEndsTest, TheOfflinePageOfAPortalThatStoppedStaysAndReturnsToThePageAskedFor) {
+    Launch();
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "no answer");
+        for (const char* page : {"news", "app", "app/linked"}) {
+            world.Web().ClickLink(WebView(), Link(page));
+            world.RunUntilIdle();
+        }
+        const std::string asked = Link(refused ? "scan/code" : "scan/list");
+        Follow(asked);
+        if (refused) {
+            End(LoadEnd::CannotReachThePortal);
+            world.RunUntilIdle();
+        } else {
+            world.AdvanceBy(120s);
+        }
+        const std::string offline = WebView().Url().value_or("");
+        ASSERT_TRUE(IsOfflinePage(offline)) << offline;
+        EXPECT_TRUE(offline.ends_with(HomeParameter(asked))) << offline;
+        EXPECT_EQ(JournalCount("decide 2"), 0) << "went back in the history";
+        world.AdvanceBy(300s);
+        EXPECT_TRUE(IsOfflinePage(WebView().Url().value_or(""))) << "the offline page went away by itself";
+
+        // The page finds the portal answering and opens the page asked for in its place.
+        world.Web().Page(asked).Ends(PageOutcome::Finish);
+        world.Web().ClickLink(WebView(), asked, Platform::NavigationType::Other);
+        world.RunUntilIdle();
+        EXPECT_EQ(WebView().Url(), asked);
+    }
+}
+
+// The launch has one timer, started by its first load and kept when that load fails or is stopped
+// (early or late): a launch that went nowhere still shows the slow-load text on the launch screen after a
+// minute and the offline page after two. One launch per process, so one case per test.
+struct LaunchEnd {
+    const char* name;
+    LoadEnd how;
+    bool early;
+};
+
+void PrintTo(const LaunchEnd& end, std::ostream* out) {
+    *out << end.name;
+}
+
+class LaunchEndsTest : public LoadEndsTest, public ::testing::WithParamInterface<LaunchEnd> {};
+
+TEST_P(LaunchEndsTest, ALaunchWhoseFirstLoadEndsWithoutAPageStillMeetsTheTextThenTheOfflinePage) {
+    world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
+    if (GetParam().early) {
+        EndNextLoadEarly(GetParam().how);
+    }
+    Launch();
+    ASSERT_NE(Container().LoadTimer, nullptr) << "the launch is not watched";
+    if (!GetParam().early) {
+        End(GetParam().how);
+        world.RunUntilIdle();
+    }
+    const auto& overlay = TessrinWkController::LaunchOverlay;
+    ASSERT_FALSE(overlay->Hidden());
+    EXPECT_FALSE(IsOfflinePage(Loads().back().url)) << "the launch screen stays for now";
+
+    world.AdvanceBy(60s);
+    EXPECT_TRUE(StatusShown());
+    EXPECT_EQ(Container().StatusLabel->Text(), Container().SlowLoadText);
+    EXPECT_EQ(Container().StatusLabel->Superview(), overlay.get());
+    EXPECT_FALSE(overlay->Hidden());
+
+    world.AdvanceBy(60s);
+    const std::string offline = Loads().back().url;
+    ASSERT_TRUE(IsOfflinePage(offline)) << offline;
+    EXPECT_TRUE(offline.ends_with(HomeParameter(AppDelegate::HomeUrl.value_or("")))) << offline;
+    EXPECT_TRUE(overlay->Hidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LaunchEndsTest,
+    ::testing::Values(LaunchEnd{"Stopped", LoadEnd::IsStopped, false},
+                      LaunchEnd{"StoppedWhileItsStartIsHandled", LoadEnd::IsStopped, true},
+                      LaunchEnd{"PortalUnreachable", LoadEnd::CannotReachThePortal, false},
+                      LaunchEnd{"FailsWhileItsStartIsHandled", LoadEnd::FailsOtherwise, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebContainerFlowTest, LastPageIsKeptForMarkedPagesAndClearedOtherwiseUnlessRestored) {
     Launch();
