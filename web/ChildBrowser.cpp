@@ -168,6 +168,14 @@ void ChildBrowser::SetIndicatorVisible(bool show, bool force) {
     SecondaryViewSupport::SetIndicatorVisible(show, force);
 }
 
+void ChildBrowser::HoldIndicator() {
+    indicator_.Take();
+}
+
+void ChildBrowser::ReleaseIndicator() {
+    indicator_.Release();
+}
+
 void ChildBrowser::CheckConnectivity() {
     SecondaryViewSupport::FollowConnectivity(IsConnected, LastConnected, [this] { OpenPage(); });
 }
@@ -178,6 +186,11 @@ void ChildBrowser::OnReachabilityChanged(const void* /*sender*/) {
 
 void ChildBrowser::Close() {
     closing_.request_stop();
+    // A page still loading ends here: it would not be seen, and its end must not reach the overlay.
+    ReleaseIndicator();
+    if (WebView) {
+        WebView->StopLoading();
+    }
     const auto button = CloseButton;
     DismissViewController(true, [button] {
         if (button) {
