@@ -67,6 +67,7 @@ TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppSt
         {{"--open", "tessrin:@evil.example/login"},
          "the link was not opened: the link's path is not absolute"},
         {{"--open", "ftp://127.0.0.1/portal/x"}, "the application does not open ftp links"},
+        {{"--open", ""}, "--open needs a link, not an empty text"},
         {{"--notify", (root / "missing.json").string()}, "cannot be read"},
         {{"--notify", File("big.json", R"({"aps": {"alert": ")" + std::string(10 << 20, 'x') + "\"}}")},
          "is larger than 4096 bytes"},
@@ -79,6 +80,22 @@ TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppSt
         EXPECT_EQ(Run(arguments), 2) << c.arguments[1];
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
         EXPECT_EQ(output.find("evil.example"), std::string::npos) << "the link is repeated: " << output;
+    }
+}
+
+// A window size that cannot be used is a bad configuration: refused with what is wrong, exit 2.
+TEST_F(CommandLineE2ETest, AWindowSizeThatCannotBeUsedIsRefusedSayingWhy) {
+    const struct {
+        std::string value;
+        std::string said;
+    } cases[] = {
+        {"abc", "TESSRIN_WINDOW_SIZE=abc: the size must read WIDTHxHEIGHT in whole pixels above 0"},
+        {"99999x99999", "TESSRIN_WINDOW_SIZE=99999x99999: the window can be at most 8192x8192"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run({"--backend=desktop"}, {"TESSRIN_WINDOW_SIZE=" + c.value}), 2) << c.value;
+        EXPECT_NE(output.find("TessrinApp: " + c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("must read WIDTHxHEIGHT, not"), std::string::npos) << output;
     }
 }
 
