@@ -57,6 +57,28 @@ TEST_F(CommandLineE2ETest, HelpPrintsTheUsageAndAnUnknownArgumentIsRefusedWithIt
     EXPECT_NE(output.find("Usage: TessrinApp"), std::string::npos) << output;
 }
 
+TEST_F(CommandLineE2ETest, TheLocalPortalsHelpNamesEveryOptionAndABadArgumentIsRefused) {
+#ifdef TESSRIN_LOCAL_PORTAL_BINARY
+    const auto run = [this](const std::string& argument) {
+        Child portal({TESSRIN_LOCAL_PORTAL_BINARY, argument}, {}, (root / "portal-output.txt").string());
+        EXPECT_TRUE(portal.Started());
+        const int status = portal.Wait(E2E::Patience::Of(10));
+        std::ifstream in(root / "portal-output.txt");
+        output = std::string(std::istreambuf_iterator<char>(in), {});
+        return status;
+    };
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(run(help), 0) << help;
+        EXPECT_NE(
+            output.find("usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE] [--home PATH]"),
+            std::string::npos)
+            << output;
+    }
+    EXPECT_EQ(run("--bogus"), 2);
+    EXPECT_NE(output.find("usage: tessrin-local-portal"), std::string::npos) << output;
+#endif
+}
+
 // With no app running, a link or payload that cannot be used is refused, and no app starts.
 TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppStarts) {
     const struct {
