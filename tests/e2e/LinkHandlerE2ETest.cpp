@@ -86,10 +86,11 @@ TEST_F(LinkHandlerE2ETest, XdgOpenStartsTheAppWithTheLinkOnThePortalOfItsTextsFi
     ASSERT_EQ(InstallHandler({}), 0) << InstallOutput();
 
     // The opener's environment names neither the texts file nor a desktop: only the entry carries them.
-    std::vector<std::string> environment = kNoDesktopEnvironment;
+    std::vector<std::string> environment = AppEnvironment(kNoDesktopEnvironment);
+    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("TESSRIN_TEXTS="); });
     environment.push_back("TESSRIN_TEXTS");
-    Child opener({"/usr/bin/xdg-open", "tessrin://open/portal/app/linked?from=xdg-open"},
-                 AppEnvironment(environment), (root / "app-output.txt").string());
+    Child opener({"/usr/bin/xdg-open", "tessrin://open/portal/app/linked?from=xdg-open"}, environment,
+                 (root / "app-output.txt").string());
     ASSERT_TRUE(opener.Started());
 
     // The link reaches the app rebuilt on the local portal's own port, not the built-in one.
