@@ -2,14 +2,6 @@
 
 namespace Tessrin::IOS::Controls {
 
-ActivityIndicatorHold::~ActivityIndicatorHold() {
-    try {
-        Release();
-    } catch (...) {
-        // The window is gone with the overlay on it.
-    }
-}
-
 bool ActivityIndicatorHold::Held() const {
     const std::lock_guard lock(ActivityIndicator::OverlayLock);
     const auto counted = countedOn_.lock();

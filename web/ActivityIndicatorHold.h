@@ -8,12 +8,11 @@ namespace Tessrin::IOS::Controls {
 
 // One flow's request on the shared loading overlay. It is counted at most once, and released only while
 // the overlay it was counted on is still up: a forced hide by any flow has released it already, and a
-// release then must not take away another flow's request. Releasing it when the flow ends, however it
-// ends, keeps a flow that is gone from leaving the window dimmed. Main thread only.
+// release then must not take away another flow's request. The flow releases it when it ends, however it
+// ends, so a flow that is gone does not leave the window dimmed. Main thread only.
 class ActivityIndicatorHold {
 public:
     ActivityIndicatorHold() = default;
-    ~ActivityIndicatorHold();
     ActivityIndicatorHold(const ActivityIndicatorHold&) = delete;
     ActivityIndicatorHold& operator=(const ActivityIndicatorHold&) = delete;
 

@@ -123,6 +123,8 @@ void ChildBrowser::ViewWillAppear(bool animated) {
 void ChildBrowser::ViewWillDisappear(bool animated) {
     ViewController::ViewWillDisappear(animated);
     ReachabilityHelper::RemoveChangedHandler(this);
+    // However it goes (its close button, a dismissal, a document pushed over it), its page's overlay goes.
+    ReleaseIndicator();
 }
 
 void ChildBrowser::OpenPage() {
@@ -187,7 +189,6 @@ void ChildBrowser::OnReachabilityChanged(const void* /*sender*/) {
 void ChildBrowser::Close() {
     closing_.request_stop();
     // A page still loading ends here: it would not be seen, and its end must not reach the overlay.
-    ReleaseIndicator();
     if (WebView) {
         WebView->StopLoading();
     }

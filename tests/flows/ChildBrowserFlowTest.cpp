@@ -137,7 +137,7 @@ TEST_F(ChildBrowserFlowTest, TheOverlayFollowsTheBrowsersEndWhicheverWayItEnds) 
     }
 }
 
-// Ended some other way than its close button (dismissed, released), a browser still loading gives the
+// Dismissed some other way than by its close button, a browser still loading gives the
 // overlay back too; a redirect chain whose last page fails leaves nothing behind either.
 TEST_F(ChildBrowserFlowTest, ABrowserDismissedOrFailingAfterSeveralLoadsLeavesNoOverlay) {
     using Controls::ActivityIndicator;

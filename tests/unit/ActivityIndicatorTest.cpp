@@ -183,28 +183,28 @@ TEST_F(ActivityIndicatorTest, InvariantHoldsAcrossRandomSequencesOnTheVirtualClo
 // A flow's hold counts once however often it is taken, and gives back only its own request: after
 // another flow's forced hide it has none left to give.
 TEST_F(ActivityIndicatorTest, AHoldCountsOnceAndReleasesOnlyItsOwnRequest) {
-    {
-        ActivityIndicatorHold hold;
-        hold.Take();
-        hold.Take();
-        EXPECT_EQ(ActivityIndicator::ShowCount, 1);
-        ActivityIndicator::Show();  // another flow
-        hold.Release();
-        hold.Release();
-        EXPECT_EQ(ActivityIndicator::ShowCount, 1);
-        EXPECT_FALSE(hold.Held());
+    ActivityIndicatorHold hold;
+    hold.Take();
+    hold.Take();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1);
+    ActivityIndicator::Show();  // another flow
+    hold.Release();
+    hold.Release();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1);
+    EXPECT_FALSE(hold.Held());
 
-        hold.Take();
-        ActivityIndicator::Hide(true);  // a finished page clears every request
-        ActivityIndicator::Show();      // and a new load asks again
-        EXPECT_FALSE(hold.Held());
-        hold.Release();
-        EXPECT_EQ(ActivityIndicator::ShowCount, 1) << "the hold gave back another flow's request";
+    hold.Take();
+    ActivityIndicator::Hide(true);  // a finished page clears every request
+    ActivityIndicator::Show();      // and a new load asks again
+    EXPECT_FALSE(hold.Held());
+    hold.Release();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1) << "the hold gave back another flow's request";
 
-        hold.Take();
-        EXPECT_EQ(ActivityIndicator::ShowCount, 2);
-    }
-    EXPECT_EQ(ActivityIndicator::ShowCount, 1) << "a hold that goes gives its request back";
+    hold.Take();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 2);
+    EXPECT_TRUE(hold.Held());
+    hold.Release();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1);
     ActivityIndicator::Hide(false);
     ExpectInvariant();
     EXPECT_EQ(ActivityIndicator::Current, nullptr);
