@@ -29,6 +29,7 @@ BCCameraLayer::BCCameraLayer() {
     Bar->SetBackgroundColor(AppSettings::RedColor);
 
     CloseButton = ScanOverlayStyle::MakeButton(Texts::ScanCloseTitle, ScaleFont(15));
+    CloseButton->SetAnswersEscape(true);
     TorchButton = ScanOverlayStyle::MakeButton(Texts::ScanTorchTitle, ScaleFont(15));
 
     // Back to front: title, bar, close, torch (adding the title again keeps it at the back).

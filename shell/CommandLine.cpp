@@ -75,6 +75,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
         if (NumberOptions().contains(name)) {
             ParseNumber(name, *value);
         }
+        // An empty link or file would read as none given: the app would start as if asked for nothing.
+        if (value->empty() && (name == "--open" || name == "--notify")) {
+            throw Refused(name + (name == "--open" ? " needs a link" : " needs a file") +
+                          ", not an empty text");
+        }
         line.values_[name] = *value;
     }
     return line;
@@ -134,7 +139,8 @@ std::string CommandLine::Usage() {
            "  TESSRIN_TEXTS            a JSON file of configured texts that replace the built-in ones\n"
            "  TESSRIN_CAMERA_SOURCE    image or video files used as the camera (colon-separated)\n"
            "  TESSRIN_CODEREADER_MODULE  the barcode reader module (default: the one built with the app)\n"
-           "  TESSRIN_WINDOW_SIZE=WxH  the window's size when it opens (default 375x667); it can be resized\n"
+           "  TESSRIN_WINDOW_SIZE=WxH  the window's size when it opens (default 375x667, at least 240x320,\n"
+           "                           at most 8192x8192); it can be resized\n"
            "  TESSRIN_RECORD_SYSTEM_LINKS=1  write down links for the system instead of opening them\n"
            "\n"
            "Exit status: 0 done; 1 failed (also: the running app did not answer); 2 refused (an unknown\n"

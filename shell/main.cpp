@@ -29,6 +29,7 @@
 #include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/GtkAlertPresenter.h"
 #include "platform/desktop/GtkSingleInstance.h"
+#include "platform/desktop/WindowSizeSetting.h"
 #endif
 
 namespace {
@@ -327,9 +328,20 @@ std::optional<std::string> RefusedScheme(const CommandLine& commandLine) {
 }
 
 int RunDesktop(const CommandLine& commandLine, int argc, char** argv) {
+    // The window's size is configuration: refused before anything is sent or started.
+    std::optional<Platform::Desktop::WindowSizeSetting::Reading> windowSize;
+    try {
+        windowSize = Platform::Desktop::WindowSizeSetting::FromEnvironment();
+    } catch (const std::exception& error) {
+        std::cerr << "TessrinApp: " << error.what() << "\n";
+        return 2;
+    }
     std::unique_ptr<Platform::Desktop::GtkSingleInstance> single;
     if (const auto status = ForwardToRunningInstance(single, argc, argv)) {
         return *status;
+    }
+    if (windowSize && windowSize->note) {
+        std::cerr << "TessrinApp: " << *windowSize->note << "\n";
     }
     Platform::Desktop::DesktopBackend backend;
     if (const auto refusal = RefusedScheme(commandLine)) {

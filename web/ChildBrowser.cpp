@@ -123,6 +123,8 @@ void ChildBrowser::ViewWillAppear(bool animated) {
 void ChildBrowser::ViewWillDisappear(bool animated) {
     ViewController::ViewWillDisappear(animated);
     ReachabilityHelper::RemoveChangedHandler(this);
+    // However it goes (its close button, a dismissal, a document pushed over it), its page's overlay goes.
+    ReleaseIndicator();
 }
 
 void ChildBrowser::OpenPage() {
@@ -168,6 +170,14 @@ void ChildBrowser::SetIndicatorVisible(bool show, bool force) {
     SecondaryViewSupport::SetIndicatorVisible(show, force);
 }
 
+void ChildBrowser::HoldIndicator() {
+    indicator_.Take();
+}
+
+void ChildBrowser::ReleaseIndicator() {
+    indicator_.Release();
+}
+
 void ChildBrowser::CheckConnectivity() {
     SecondaryViewSupport::FollowConnectivity(IsConnected, LastConnected, [this] { OpenPage(); });
 }
@@ -178,6 +188,10 @@ void ChildBrowser::OnReachabilityChanged(const void* /*sender*/) {
 
 void ChildBrowser::Close() {
     closing_.request_stop();
+    // A page still loading ends here: it would not be seen, and its end must not reach the overlay.
+    if (WebView) {
+        WebView->StopLoading();
+    }
     const auto button = CloseButton;
     DismissViewController(true, [button] {
         if (button) {

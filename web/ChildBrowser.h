@@ -14,6 +14,7 @@
 #include "platform/web/NavigationDelegate.h"
 #include "platform/web/UIDelegate.h"
 #include "platform/web/WebView.h"
+#include "web/ActivityIndicatorHold.h"
 
 namespace Tessrin::IOS::Views {
 
@@ -120,6 +121,10 @@ public:
     Platform::Task<void> ApplyUserAgentAsync();
     void CreateWebView();
     static void SetIndicatorVisible(bool show, bool force);
+    // The overlay while this browser's page loads: counted once, and given back when the load fails or
+    // the browser goes, so the portal under it is not left dimmed.
+    void HoldIndicator();
+    void ReleaseIndicator();
     void CheckConnectivity();
     void OnReachabilityChanged(const void* sender);
     void Close();
@@ -142,6 +147,7 @@ public:
 
 private:
     std::stop_source closing_;
+    Controls::ActivityIndicatorHold indicator_;
     // Held by its presenter; the browser only points back at it.
     std::weak_ptr<Platform::ViewController> wrapper_;
 };

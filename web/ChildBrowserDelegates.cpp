@@ -190,19 +190,19 @@ const std::string& ChildBrowser::NavigationDelegate::KindForAnswer(const std::op
 }
 
 void ChildBrowser::NavigationDelegate::DidStartProvisionalNavigation(Platform::WebView& /*webView*/) {
-    SetIndicatorVisible(true, false);
+    Owner.HoldIndicator();
 }
 
 void ChildBrowser::NavigationDelegate::DidFailProvisionalNavigation(Platform::WebView& /*webView*/,
                                                                     const Platform::Error& error) {
     Console::WriteLine(Texts::ProvisionalFailedLogPrefix + error.Message());
-    SetIndicatorVisible(false, false);
+    Owner.ReleaseIndicator();
 }
 
 void ChildBrowser::NavigationDelegate::DidFailNavigation(Platform::WebView& /*webView*/,
                                                          const Platform::Error& error) {
     Console::WriteLine(Texts::NavigationFailedLogPrefix + error.Message());
-    SetIndicatorVisible(false, false);
+    Owner.ReleaseIndicator();
 }
 
 void ChildBrowser::NavigationDelegate::DidCommitNavigation(Platform::WebView& webView) {

@@ -91,6 +91,9 @@ void TessrinWkController::StartKitPicker() {
             overlay.GetView()->AddSubview(view);
         }
     }
+    if (ScanTitleLabel) {
+        ScanTitleLabel->SetHidden(false);
+    }
 
     // The handlers of an earlier picker go: the buttons are shared by every opening.
     ScanCloseButton->TouchUpInside.Remove(this);

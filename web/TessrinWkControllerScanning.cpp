@@ -32,10 +32,13 @@ double TessrinWkController::ScaleFont(double value) {
 void TessrinWkController::CreateScanOverlay() {
     ScanTitleLabel = ScanOverlayStyle::MakeTitleLabel(ScaleFont(14));
     // Behind the portal's web view: it must not cover the page while no scan runs, and a picker's
-    // overlay takes it as its own subview when one opens.
+    // overlay takes it as its own subview when one opens. Hidden until then: the page does not cover
+    // the status bar's strip, where a short window would show its text.
+    ScanTitleLabel->SetHidden(true);
     GetView()->InsertSubviewAtBack(ScanTitleLabel);
     // The buttons join a picker's overlay when one opens.
     ScanCloseButton = ScanOverlayStyle::MakeButton(Texts::ScanCloseTitle, ScaleFont(15));
+    ScanCloseButton->SetAnswersEscape(true);
     ScanTorchButton = ScanOverlayStyle::MakeButton(Texts::ScanTorchTitle, ScaleFont(15));
 }
 

@@ -19,11 +19,13 @@
 #include "platform/desktop/GstAudioService.h"
 #include "platform/desktop/GstCameraService.h"
 #include "platform/desktop/GtkAlertPresenter.h"
+#include "platform/desktop/GtkEscapeKey.h"
 #include "platform/desktop/GtkViewRenderer.h"
 #include "platform/desktop/GtkWebEngine.h"
 #include "platform/desktop/GtkWebsiteDataStore.h"
 #include "platform/desktop/GtkWindowLifecycle.h"
 #include "platform/desktop/RouteReachability.h"
+#include "platform/desktop/WindowSizeSetting.h"
 #include "platform/desktop/WorkerPool.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Locale.h"
@@ -57,23 +59,11 @@ std::string OrDefault(const std::string& value, const std::string& fallback) {
 }
 
 Size WindowSize(const DesktopOptions& options) {
-    Size size{kDefaultWidth, kDefaultHeight};
-    const std::string text = Environment("TESSRIN_WINDOW_SIZE");
-    int width = 0;
-    int height = 0;
-    char extra = 0;
-    if (!text.empty()) {
-        if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &extra) == 2 && width > 0 && height > 0 &&
-            width <= 8192 && height <= 8192) {
-            size = {static_cast<double>(width), static_cast<double>(height)};
-        } else {
-            throw Error("TESSRIN_WINDOW_SIZE must read WIDTHxHEIGHT, not " + text);
-        }
-    }
     if (options.windowWidth > 0 && options.windowHeight > 0) {
-        size = {options.windowWidth, options.windowHeight};
+        return {options.windowWidth, options.windowHeight};
     }
-    return size;
+    const auto setting = WindowSizeSetting::FromEnvironment();
+    return setting ? setting->size : Size{kDefaultWidth, kDefaultHeight};
 }
 
 // A stable identifier for this installation, made once and kept beside the preferences.
@@ -147,6 +137,7 @@ DesktopBackend::~DesktopBackend() {
     UseBackend(nullptr);
     // Dialogs and the window go before the engine their web views belong to.
     alerts_->CloseAll();
+    escapeKey_.reset();
     lifecycle_.reset();
     renderer_.reset();
     workers_.reset();
@@ -185,6 +176,7 @@ void DesktopBackend::ProvideServices(const DesktopOptions& options) {
     renderer_ = std::make_unique<GtkViewRenderer>(WindowTitle(*bundle), size, options.showWindow,
                                                   [this](Size resized) { ScreenResized(resized); });
     lifecycle_ = std::make_unique<GtkWindowLifecycle>(renderer_->Toplevel(), WindowTitle(*bundle));
+    escapeKey_ = std::make_unique<GtkEscapeKey>(renderer_->Toplevel());
     auto application = std::make_shared<Application>();
     application->SetStatusBarFrame({0, 0, size.width, 20});
     application->SetUrlOpener(&OpenInSystem);

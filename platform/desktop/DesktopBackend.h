@@ -18,6 +18,7 @@ class GtkAlertPresenter;
 class GtkWebEngine;
 class DesktopAnalyticsService;
 class GtkWindowLifecycle;
+class GtkEscapeKey;
 
 struct DesktopOptions {
     // Empty: TESSRIN_RESOURCES, else the application's own resources folder.
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<GtkWebEngine> web_;
     std::shared_ptr<DesktopAnalyticsService> analytics_;
     std::unique_ptr<GtkWindowLifecycle> lifecycle_;
+    std::unique_ptr<GtkEscapeKey> escapeKey_;
 };
 
 }  // namespace Platform::Desktop

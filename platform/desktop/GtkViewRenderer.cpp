@@ -10,14 +10,15 @@
 #include "platform/desktop/GtkFrameBox.h"
 #include "platform/desktop/GtkViewPeer.h"
 #include "platform/desktop/GtkWebSnapshots.h"
+#include "platform/desktop/WindowSizeSetting.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace Platform::Desktop {
 namespace {
 
-constexpr int kSmallestWidth = 240;
-constexpr int kSmallestHeight = 320;
+constexpr int kSmallestWidth = WindowSizeSetting::kSmallestWidth;
+constexpr int kSmallestHeight = WindowSizeSetting::kSmallestHeight;
 
 // Closing the window ends the application as the phone's termination does; the application tells
 // its delegate once, however often the window is closed.

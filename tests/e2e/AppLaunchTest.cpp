@@ -22,6 +22,7 @@
 #include "resources/Texts.h"
 #include "tests/e2e/AppRunFixture.h"
 #include "tests/e2e/LoopbackServer.h"
+#include "tests/e2e/WindowPicture.h"
 
 namespace {
 
@@ -82,6 +83,26 @@ TEST_F(AppLaunchTest, LaunchesToTheFirstPortalPageAndItsPictureShowsThePage) {
         }
         EXPECT_FALSE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "the offline page was shown";
     }
+}
+
+// The smallest window, asked for with a smaller size: the app says it raised it, and the scanner's title,
+// which waits behind the page until a scan, does not show in the status bar's strip above the page.
+TEST_F(AppLaunchTest, ASmallerWindowOpensAtTheSmallestSizeWithNoScannerTitleAboveThePage) {
+    StartPortal();
+    const auto picture = (root / "smallest.png").string();
+    ASSERT_EQ(RunApp({"--screenshot", picture, "--first-page-timeout", E2E::Patience::Argument(30)}, {},
+                     {"TESSRIN_WINDOW_SIZE=10x10"}),
+              0);
+    bool said = false;
+    for (const auto& line : AppOutput()) {
+        said = said || line ==
+                           "TessrinApp: TESSRIN_WINDOW_SIZE=10x10 is smaller than the smallest window, "
+                           "240x320: the window opens at 240x320";
+    }
+    EXPECT_TRUE(said) << "the raised size was not said";
+    ASSERT_EQ(E2E::PictureSize(picture), (Platform::Size{240, 320}));
+    const auto red = [](E2E::Rgb p) { return p.red > 180 && p.green < 90 && p.blue < 90; };
+    EXPECT_EQ(E2E::CountPixels(picture, {0, 0, 240, 20}, red), 0) << "red text in the status bar's strip";
 }
 
 TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {

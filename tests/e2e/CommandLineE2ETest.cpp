@@ -57,6 +57,28 @@ TEST_F(CommandLineE2ETest, HelpPrintsTheUsageAndAnUnknownArgumentIsRefusedWithIt
     EXPECT_NE(output.find("Usage: TessrinApp"), std::string::npos) << output;
 }
 
+TEST_F(CommandLineE2ETest, TheLocalPortalsHelpNamesEveryOptionAndABadArgumentIsRefused) {
+#ifdef TESSRIN_LOCAL_PORTAL_BINARY
+    const auto run = [this](const std::string& argument) {
+        Child portal({TESSRIN_LOCAL_PORTAL_BINARY, argument}, {}, (root / "portal-output.txt").string());
+        EXPECT_TRUE(portal.Started());
+        const int status = portal.Wait(E2E::Patience::Of(10));
+        std::ifstream in(root / "portal-output.txt");
+        output = std::string(std::istreambuf_iterator<char>(in), {});
+        return status;
+    };
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(run(help), 0) << help;
+        EXPECT_NE(
+            output.find("usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE] [--home PATH]"),
+            std::string::npos)
+            << output;
+    }
+    EXPECT_EQ(run("--bogus"), 2);
+    EXPECT_NE(output.find("usage: tessrin-local-portal"), std::string::npos) << output;
+#endif
+}
+
 // With no app running, a link or payload that cannot be used is refused, and no app starts.
 TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppStarts) {
     const struct {
@@ -70,6 +92,7 @@ TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppSt
         // A browser reads host evil.example here, GLib 127.0.0.1 (the portal's).
         {{"--open", "http://evil.example\\@127.0.0.1:18080/portal/app/linked"},
          "the link was not opened: not an absolute URI"},
+        {{"--open", ""}, "--open needs a link, not an empty text"},
         {{"--notify", (root / "missing.json").string()}, "cannot be read"},
         {{"--notify", File("big.json", R"({"aps": {"alert": ")" + std::string(10 << 20, 'x') + "\"}}")},
          "is larger than 4096 bytes"},
@@ -82,6 +105,22 @@ TEST_F(CommandLineE2ETest, ALinkOrPayloadThatCannotBeUsedIsRefusedBeforeTheAppSt
         EXPECT_EQ(Run(arguments), 2) << c.arguments[1];
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
         EXPECT_EQ(output.find("evil.example"), std::string::npos) << "the link is repeated: " << output;
+    }
+}
+
+// A window size that cannot be used is a bad configuration: refused with what is wrong, exit 2.
+TEST_F(CommandLineE2ETest, AWindowSizeThatCannotBeUsedIsRefusedSayingWhy) {
+    const struct {
+        std::string value;
+        std::string said;
+    } cases[] = {
+        {"abc", "TESSRIN_WINDOW_SIZE=abc: the size must read WIDTHxHEIGHT in whole pixels above 0"},
+        {"99999x99999", "TESSRIN_WINDOW_SIZE=99999x99999: the window can be at most 8192x8192"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run({"--backend=desktop"}, {"TESSRIN_WINDOW_SIZE=" + c.value}), 2) << c.value;
+        EXPECT_NE(output.find("TessrinApp: " + c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("must read WIDTHxHEIGHT, not"), std::string::npos) << output;
     }
 }
 

@@ -1,7 +1,12 @@
 // The document viewer and the secondary browser on the desktop backend, in the one window, against
-// the local portal: a PDF shows its text, and each browser mode opens, shows its page and closes.
+// the local portal: a PDF shows its text, each browser mode opens, shows its page and closes, and a
+// browser's loading overlay goes when its slow page's load ends, however it ends.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +32,7 @@
 #include "tests/e2e/WindowPicture.h"
 #include "tools/local-portal/LocalPortal.h"
 #include "tools/local-portal/PortalDocuments.h"
+#include "web/ActivityIndicator.h"
 #include "web/ChildBrowser.h"
 #include "web/DownloadHelper.h"
 #include "web/MediaCredentialViewer.h"
@@ -40,7 +46,10 @@ using Tessrin::Tools::PortalTexts;
 using Views::ChildBrowser;
 using Views::MediaCredentialViewer;
 
+using Controls::ActivityIndicator;
 using E2E::DarkPixels;
+
+constexpr const char* kWhitePage = "<html><body style=\"margin:0;background:#fff\"></body></html>";
 
 class DocumentsE2ETest : public E2E::DesktopFixture {
 protected:
@@ -173,6 +182,168 @@ TEST_F(DocumentsE2ETest, EachSecondaryBrowserModeShowsItsPageAndClosesBackToTheP
         RunUntil([&] { return navigation->PresentedViewController() == nullptr; }, 5);
         EXPECT_EQ(navigation->PresentedViewController(), nullptr);
     }
+}
+
+// A page held back until the test lets it go: then it comes, or its connection breaks before any answer
+// (a plain socket: a page server would answer something). One request at a time.
+class SlowPage {
+public:
+    enum class End { Waiting, Come, Break };
+
+    SlowPage() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(listener_, 4) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~SlowPage() {
+        Let(End::Come);
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::string Url(const std::string& pathAndQuery) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
+    }
+    bool Asked() {
+        const std::lock_guard lock(mutex_);
+        return asked_;
+    }
+    void Let(End end) {
+        const std::lock_guard lock(mutex_);
+        if (end_ == End::Waiting) {
+            end_ = end;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void Serve() {
+        for (int connection; (connection = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+            char request[4096];
+            [[maybe_unused]] const auto read = ::recv(connection, request, sizeof(request), 0);
+            std::unique_lock lock(mutex_);
+            asked_ = true;
+            changed_.wait(lock, [this] { return end_ != End::Waiting; });
+            if (end_ == End::Come) {
+                const std::string body = kWhitePage;
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                           body;
+                [[maybe_unused]] const auto sent =
+                    ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            ::close(connection);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool asked_ = false;
+    End end_ = End::Waiting;
+};
+
+// The secondary browser over the portal with a page that is slow to come: the loading overlay it puts over
+// the window goes however the browser's load ends (closed with "Back to the portal", finished, failed), and
+// the portal under it is not left dimmed.
+class SecondaryBrowserEndsE2ETest : public DocumentsE2ETest {
+protected:
+    void SetUp() override {
+        DocumentsE2ETest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        server.Routes().Get("/portal/start", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kWhitePage, "text/html");
+        });
+        server.Start();
+        mainWebView->LoadRequest({.url = server.Url("/portal/start")});
+        ASSERT_TRUE(RunUntil([&] { return mainWebView->Url() && !mainWebView->IsLoading(); }));
+    }
+
+    void TearDown() override {
+        slow.reset();
+        server.Stop();
+        DocumentsE2ETest::TearDown();
+    }
+
+    // A plain-mode browser on the slow page, loading, under the overlay.
+    std::shared_ptr<ChildBrowser> OpenWhileItsPageIsSlow() {
+        slow = std::make_unique<SlowPage>();
+        auto browser = std::make_shared<ChildBrowser>(mainWebView, ChildBrowser::kPlainMode, nullptr);
+        browser->StartUrl = slow->Url("/portal/news?m=/portal/browse/&x=documents/view");
+        browser->HeaderHeight = 44;
+        browser->PresentFrom(*navigation, [] {});
+        EXPECT_TRUE(RunUntil([&] { return slow->Asked() && ActivityIndicator::Current != nullptr; }))
+            << "the page was not asked for under the overlay";
+        return browser;
+    }
+
+    // Once the overlay's fade is over: the share of the window's middle (around the spinner) that is
+    // dimmed grey instead of the pages' white.
+    double DimmedShare() {
+        RunUntil([] { return ActivityIndicator::Fading == nullptr; }, 3);
+        const auto picture = Picture("window.png");
+        const Rect middle{20, 200, 335, 100};
+        const int dimmed =
+            E2E::CountPixels(picture, middle, [](E2E::Rgb p) { return p.red + p.green + p.blue < 600; });
+        return static_cast<double>(dimmed) / (middle.width * middle.height);
+    }
+
+    E2E::LoopbackServer server;
+    std::unique_ptr<SlowPage> slow;
+};
+
+TEST_F(SecondaryBrowserEndsE2ETest, BackToThePortalWhileThePageLoadsTakesTheOverlayAway) {
+    const auto browser = OpenWhileItsPageIsSlow();
+    ASSERT_GT(DimmedShare(), 0.9) << "the overlay is not drawn over the window";
+
+    browser->CloseButton->Tap();
+    ASSERT_TRUE(RunUntil([&] { return navigation->PresentedViewController() == nullptr; }));
+    EXPECT_EQ(ActivityIndicator::Current, nullptr) << "the overlay stayed after the browser closed";
+    EXPECT_LT(DimmedShare(), 0.01) << "the portal's page is left dimmed";
+
+    // The page that comes after all changes nothing.
+    slow->Let(SlowPage::End::Come);
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(ActivityIndicator::Current, nullptr);
+}
+
+TEST_F(SecondaryBrowserEndsE2ETest, APageThatComesOrBreaksTakesTheOverlayAwayAndTheBrowserStays) {
+    for (const auto end : {SlowPage::End::Come, SlowPage::End::Break}) {
+        SCOPED_TRACE(end == SlowPage::End::Come ? "comes" : "breaks");
+        const auto browser = OpenWhileItsPageIsSlow();
+        slow->Let(end);
+        ASSERT_TRUE(RunUntil([&] { return !browser->WebView->IsLoading(); }));
+        EXPECT_TRUE(RunUntil([] { return ActivityIndicator::Current == nullptr; }, 5))
+            << "the overlay stayed after the load ended";
+        EXPECT_EQ(browser->WebView->Alpha(), end == SlowPage::End::Come ? 1 : 0);
+        EXPECT_EQ(navigation->PresentedViewController().get(), browser.get());
+        browser->CloseButton->Tap();
+        RunUntil([&] { return navigation->PresentedViewController() == nullptr; });
+    }
+}
+
+// The portal's own load still under way keeps its overlay when the browser over it closes.
+TEST_F(SecondaryBrowserEndsE2ETest, TheOverlayOfThePortalsOwnLoadStaysWhenTheBrowserCloses) {
+    ActivityIndicator::Show();
+    const auto browser = OpenWhileItsPageIsSlow();
+    browser->CloseButton->Tap();
+    ASSERT_TRUE(RunUntil([&] { return navigation->PresentedViewController() == nullptr; }));
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1);
+    ActivityIndicator::Hide(false);
+    EXPECT_LT(DimmedShare(), 0.01);
 }
 
 // The app going (its window closed) while a document still comes in: the backend's end cancels the

@@ -16,6 +16,9 @@
 #include "tests/e2e/WindowPicture.h"
 #include "web/TessrinWkController.h"
 
+// Last: it brings Xlib's macros.
+#include "tests/e2e/KeyboardInput.h"
+
 namespace {
 
 using Platform::Rect;
@@ -135,6 +138,37 @@ TEST_F(ScanPreviewE2ETest, KitPickerShowsTheCameraPictureUnderItsOverlay) {
     const Rect close = controller->ScanCloseButton->Frame();
     const Rect closeEdge{close.x + 2, close.y + 4, 8, close.height - 8};
     EXPECT_EQ(E2E::DarkPixels(shown, closeEdge), 0) << "the picture covers the close button";
+}
+
+// Escape closes either scanner as its Close button does; with no scanner up it is the page's key.
+TEST_F(ScanPreviewE2ETest, EscapeClosesTheScannerAsItsCloseButtonDoes) {
+    const auto picture = WriteHalvesPicture((root / "halves.png").string());
+    ASSERT_FALSE(picture.empty());
+    ShowScannerOnly(picture);
+    controller->CreateScanOverlay();
+    RunUntil([] { return false; }, 1);
+
+    controller->StartCameraScanner();
+    ASSERT_TRUE(RunUntil([&] { return controller->PreviewLayer->LatestFrame() != nullptr; }));
+    E2E::PressKey(E2E::AppWindowWidget(), XK_Escape);
+    EXPECT_TRUE(RunUntil([&] { return controller->CameraOverlay->Superview() == nullptr; }, 5))
+        << "Escape left the camera scanner open";
+    EXPECT_FALSE(controller->CaptureSession->IsRunning());
+
+    TessrinWkController::ScanKind = Tessrin::IOS::Texts::ScanKindText1;
+    controller->StartKitPicker();
+    ASSERT_TRUE(RunUntil([&] { return controller->PresentedViewController() != nullptr; }));
+    E2E::PressKey(E2E::AppWindowWidget(), XK_Escape);
+    EXPECT_TRUE(RunUntil([&] { return controller->PresentedViewController() == nullptr; }, 5))
+        << "Escape left the kit picker open";
+    EXPECT_EQ(controller->BarcodePicker, nullptr);
+
+    // Nothing of the scanners is left that the key could press.
+    int closes = 0;
+    controller->ScanCloseButton->TouchUpInside.Add([&closes] { ++closes; });
+    E2E::PressKey(E2E::AppWindowWidget(), XK_Escape);
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(closes, 0);
 }
 
 }  // namespace

@@ -38,9 +38,13 @@
 #include "web/DocumentDownloadFlow.h"
 #include "web/MediaCredentialViewer.h"
 
+// Last: it brings Xlib's macros.
+#include "tests/e2e/KeyboardInput.h"
+
 namespace {
 
 using namespace Tessrin::IOS;
+using E2E::AppWindowWidget;
 using E2E::CountPixels;
 using E2E::Rgb;
 using Platform::Rect;
@@ -50,19 +54,6 @@ bool Near(Rgb p, Platform::Color colour) {
         return std::abs(value - static_cast<int>(component * 255 + 0.5)) <= 40;
     };
     return channel(p.red, colour.red) && channel(p.green, colour.green) && channel(p.blue, colour.blue);
-}
-
-// The application's GTK window (not a dialog), once it is on screen.
-GtkWidget* AppWindowWidget() {
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it != nullptr; it = it->next) {
-        if (!GTK_IS_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data))) {
-            found = GTK_WIDGET(it->data);
-        }
-    }
-    g_list_free(windows);
-    return found;
 }
 
 // Records the sizes the screen is about to take.

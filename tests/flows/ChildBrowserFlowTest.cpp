@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,73 @@ TEST_F(ChildBrowserFlowTest, AnAllowedNavigationWritesItsTypesName) {
         }
     }
     EXPECT_EQ(types, (std::vector<std::string>{"Other", "LinkActivated", "Reload"}));
+}
+
+// However the browser's loading page ends, the overlay it put over the window goes with it; a request of
+// the portal's own stays.
+TEST_F(ChildBrowserFlowTest, TheOverlayFollowsTheBrowsersEndWhicheverWayItEnds) {
+    using Controls::ActivityIndicator;
+    const std::string slow = Page("news?m=/portal/browse/&x=documents/view");
+    const struct {
+        const char* name;
+        PageOutcome held;
+        std::function<void(ChildBrowser&)> end;
+    } cases[] = {
+        {"back to the portal", PageOutcome::HoldProvisional, [](ChildBrowser& b) { b.CloseButton->Tap(); }},
+        {"back after the commit", PageOutcome::HoldCommitted, [](ChildBrowser& b) { b.CloseButton->Tap(); }},
+        {"finished", PageOutcome::HoldProvisional,
+         [this](ChildBrowser& b) { world.Web().FinishLoad(*b.WebView); }},
+        {"failed", PageOutcome::HoldProvisional,
+         [this](ChildBrowser& b) { world.Web().FailProvisional(*b.WebView, "offline"); }},
+        {"failed after the commit", PageOutcome::HoldCommitted,
+         [this](ChildBrowser& b) { world.Web().FailCommitted(*b.WebView, "reset"); }},
+    };
+    for (const bool portalLoading : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (portalLoading ? ", the portal loading too" : ""));
+            if (portalLoading) {
+                ActivityIndicator::Show();
+            }
+            world.Web().Page(slow).Ends(c.held);
+            auto browser = Open(ChildBrowser::kPlainMode, slow);
+            ASSERT_NE(ActivityIndicator::Current, nullptr);
+            c.end(*browser);
+            world.RunUntilIdle();
+            if (portalLoading && std::string(c.name) != "finished") {
+                EXPECT_EQ(ActivityIndicator::ShowCount, 1) << "the portal's own request went";
+            } else {
+                EXPECT_EQ(ActivityIndicator::Current, nullptr);
+            }
+            ActivityIndicator::Hide(true);
+            if (Container().PresentedViewController()) {
+                browser->Close();
+            }
+            world.RunUntilIdle();
+            EXPECT_EQ(ActivityIndicator::Current, nullptr);
+        }
+    }
+}
+
+// Dismissed some other way than by its close button, a browser still loading gives the
+// overlay back too; a redirect chain whose last page fails leaves nothing behind either.
+TEST_F(ChildBrowserFlowTest, ABrowserDismissedOrFailingAfterSeveralLoadsLeavesNoOverlay) {
+    using Controls::ActivityIndicator;
+    world.Web().Page(Page("news")).Ends(PageOutcome::HoldProvisional);
+    auto browser = Open(ChildBrowser::kPlainMode, Page("news"));
+    ASSERT_NE(ActivityIndicator::Current, nullptr);
+    Container().DismissViewController(false);
+    world.RunUntilIdle();
+    browser.reset();
+    world.RunUntilIdle();
+    EXPECT_EQ(ActivityIndicator::Current, nullptr);
+
+    const std::string trigger = "http://127.0.0.1:18080" + Texts::RedirectTriggerText + "?next=1";
+    world.Web().Page(UrlRules::ValueForHost(Base())).Ends(PageOutcome::HoldProvisional);
+    browser = Open(ChildBrowser::kRedirectMode, trigger);
+    ASSERT_NE(ActivityIndicator::Current, nullptr);
+    world.Web().FailProvisional(*browser->WebView, "offline");
+    world.RunUntilIdle();
+    EXPECT_EQ(ActivityIndicator::Current, nullptr);
 }
 
 TEST_F(ChildBrowserFlowTest, RedirectModeLoadsTheTriggerItselfThenTheReturnPageAndShowsOnlyWhenDone) {

@@ -496,6 +496,7 @@ TEST_F(KitPickerTest, SettingsOverlayAndDelegatesOfEachMode) {
     const auto& subviews = overlay.GetView()->Subviews();
     ASSERT_EQ(subviews.size(), 3u);
     EXPECT_EQ(subviews[0], Container().ScanTitleLabel);
+    EXPECT_FALSE(Container().ScanTitleLabel->Hidden());
     EXPECT_EQ(subviews[1], Container().ScanTorchButton);
     EXPECT_EQ(subviews[2], Container().ScanCloseButton);
     EXPECT_EQ(Picker().ProcessFrameDelegate(), nullptr);

@@ -105,6 +105,36 @@ TEST_F(LocalPortalTest, StartPageLinksEveryTestPageAndEachIsServed) {
     EXPECT_EQ(groups.size(), 4U) << "scans, exchanges, updates, more pages";
 }
 
+// A test link whose page a running app cannot act on says how to reach it; the result-page scan links to
+// the one kind of scan whose value opens the result page (a batch scan).
+TEST_F(LocalPortalTest, TestLinksDoWhatTheySayOrSayHowToReachIt) {
+    const auto start = client->Get(portal.Links().StartPagePath());
+    ASSERT_TRUE(start);
+    int updates = 0;
+    for (const auto& link : portal.Links().TestPages()) {
+        if (link.label.starts_with("Update: ")) {
+            ++updates;
+            const std::string home = portal.Links().StartPagePath() + "?update=" + link.label.substr(8);
+            EXPECT_EQ(link.url, portal.Links().Origin() + home);
+            EXPECT_NE(link.note.find("--portal-home '" + home + "'"), std::string::npos) << link.note;
+            EXPECT_NE(link.note.find("--home '" + home + "'"), std::string::npos) << link.note;
+            EXPECT_NE(start->body.find(PortalPages::EscapeHtml(link.note)), std::string::npos) << link.note;
+        }
+        if (link.label == "Scan to a result page") {
+            const auto page = client->Get(link.url.substr(portal.Links().Origin().size()));
+            ASSERT_TRUE(page);
+            EXPECT_NE(
+                page->body.find("href=\"tessrin:" + PortalPages::EscapeHtml(Texts::ScanKindText2) + "\""),
+                std::string::npos)
+                << "not a batch scan";
+            EXPECT_NE(page->body.find("= " + PortalPages::JsLiteral(Texts::UrlResultTarget) + ";"),
+                      std::string::npos)
+                << "not the result-page target";
+        }
+    }
+    EXPECT_EQ(updates, 2);
+}
+
 // A home of a script's choosing takes the start page's place for visitors of the origin.
 TEST(LocalPortalHomeTest, OriginSendsVisitorsToTheHomeWhenOneIsSet) {
     LocalPortal portal(PortalTexts::FromBuild(), Texts::BaseUrlEnvironment0, 0, 5);

@@ -10,12 +10,14 @@
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "web/ActivityIndicator.h"
+#include "web/ActivityIndicatorHold.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Tessrin::IOS::AppDelegate;
 using Tessrin::IOS::Controls::ActivityIndicator;
+using Tessrin::IOS::Controls::ActivityIndicatorHold;
 
 class ActivityIndicatorTest : public ::testing::Test {
 protected:
@@ -176,6 +178,36 @@ TEST_F(ActivityIndicatorTest, InvariantHoldsAcrossRandomSequencesOnTheVirtualClo
     ActivityIndicator::Hide(true);
     world.AdvanceBy(1s);
     EXPECT_TRUE(AppDelegate::Window->Subviews().empty());
+}
+
+// A flow's hold counts once however often it is taken, and gives back only its own request: after
+// another flow's forced hide it has none left to give.
+TEST_F(ActivityIndicatorTest, AHoldCountsOnceAndReleasesOnlyItsOwnRequest) {
+    ActivityIndicatorHold hold;
+    hold.Take();
+    hold.Take();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1);
+    ActivityIndicator::Show();  // another flow
+    hold.Release();
+    hold.Release();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1);
+    EXPECT_FALSE(hold.Held());
+
+    hold.Take();
+    ActivityIndicator::Hide(true);  // a finished page clears every request
+    ActivityIndicator::Show();      // and a new load asks again
+    EXPECT_FALSE(hold.Held());
+    hold.Release();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1) << "the hold gave back another flow's request";
+
+    hold.Take();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 2);
+    EXPECT_TRUE(hold.Held());
+    hold.Release();
+    EXPECT_EQ(ActivityIndicator::ShowCount, 1);
+    ActivityIndicator::Hide(false);
+    ExpectInvariant();
+    EXPECT_EQ(ActivityIndicator::Current, nullptr);
 }
 
 TEST_F(ActivityIndicatorTest, AlertIsShownOnceUntilItIsDismissed) {

@@ -60,6 +60,9 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowOrCannotUse) {
         {{"--answer-button=-1"}, "--answer-button needs a whole number"},
         {{"--first-page-timeout", "9999999999999"}, "--first-page-timeout needs a whole number"},
         {{"--backend"}, "--backend needs a value"},
+        {{"--open", ""}, "--open needs a link, not an empty text"},
+        {{"--open="}, "--open needs a link, not an empty text"},
+        {{"--notify", ""}, "--notify needs a file, not an empty text"},
     };
     for (const auto& c : cases) {
         try {

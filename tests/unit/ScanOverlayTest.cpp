@@ -73,6 +73,8 @@ TEST_P(ScanOverlayTest, CameraLayerLaysOutItsStripBarAndButtons) {
     EXPECT_EQ(layer.CloseButton->Frame(), ExpectedClose());
     EXPECT_EQ(layer.TorchButton->Frame(), ExpectedTorch());
     EXPECT_EQ(layer.Orientation, GetParam().orientation);
+    EXPECT_TRUE(layer.CloseButton->AnswersEscape());
+    EXPECT_FALSE(layer.TorchButton->AnswersEscape());
 }
 
 TEST_P(ScanOverlayTest, CameraLayerBuildsItsViewsInStackingOrder) {
@@ -120,6 +122,10 @@ TEST_P(ScanOverlayTest, ContainerOverlayUsesTheTallerStripInLandscapeAndKeepsIts
     EXPECT_TRUE(lines.empty()) << "the container's scaling writes nothing";
 
     EXPECT_EQ(container.ScanTitleLabel->Superview(), container.GetView().get());
+    // Behind the page, where a short window would show it above the page, until a picker takes it.
+    EXPECT_TRUE(container.ScanTitleLabel->Hidden());
+    EXPECT_TRUE(container.ScanCloseButton->AnswersEscape());
+    EXPECT_FALSE(container.ScanTorchButton->AnswersEscape());
     EXPECT_EQ(container.ScanCloseButton->Superview(), nullptr);
     EXPECT_EQ(container.ScanTorchButton->Superview(), nullptr);
     EXPECT_EQ(container.ScanTitleLabel->Frame(), (Rect{0, 0, GetParam().width, Sh(Landscape() ? 100 : 90)}));

@@ -266,15 +266,21 @@ std::vector<PortalLink> PortalLinks::TestPages() const {
         links.push_back({scans, std::string("Scan: ") + kind, pages + "scan/" + kind});
     }
     links.push_back({scans, "Scan with the kit", pages + "scan/code?scanner=kit"});
-    links.push_back({scans, "Scan to a result page", pages + "scan/code?target=url"});
+    // The result page takes the value of a batch scan; the other kinds hand it to their page.
+    links.push_back({scans, "Scan to a result page", pages + "scan/batch?target=url"});
     links.push_back({scans, "Scan at once", pages + "scan/code?auto=1"});
     const std::string exchanges = "Page exchanges (each acts once loaded)";
     for (const char* step : {"callback", "callback-window", "form", "system", "confirm", "fetch"}) {
         links.push_back({exchanges, std::string("Exchange: ") + step, StartPageUrl() + "?exchange=" + step});
     }
     const std::string updates = "Update offers";
-    for (const char* mode : {"optional", "forced"}) {
-        links.push_back({updates, std::string("Update: ") + mode, StartPageUrl() + "?update=" + mode});
+    for (const std::string mode : {"optional", "forced"}) {
+        const std::string home = StartPagePath() + "?update=" + mode;
+        links.push_back(
+            {updates, "Update: " + mode, StartPageUrl() + "?update=" + mode,
+             "the app asks for updates once a run, on its first page: to see this offer, start it "
+             "with the portal sending that page here (scripts/run --portal-home '" +
+                 home + "', or tessrin-local-portal --home '" + home + "')"});
     }
     const std::string more = "More pages";
     links.push_back({more, "Links and notifications", pages + "app"});

@@ -11,6 +11,8 @@ struct PortalLink {
     std::string group;
     std::string label;
     std::string url;
+    // How to reach what the link tests, where following it in a running app does not.
+    std::string note = "";
 };
 
 // Where the portal lives and the links its pages offer: one link for every page request that the

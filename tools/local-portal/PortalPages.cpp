@@ -317,7 +317,9 @@ std::string PortalPages::LinkSections(const std::vector<PortalLink>& links) cons
         html += "<ul>\n";
         for (auto link = first; link != end; ++link) {
             html += "<li><a href=\"" + EscapeHtml(link->url) + "\">" + EscapeHtml(link->label) +
-                    "</a> <code>" + EscapeHtml(link->url) + "</code></li>\n";
+                    "</a> <code>" + EscapeHtml(link->url) + "</code>" +
+                    (link->note.empty() ? "" : " <small>(" + EscapeHtml(link->note) + ")</small>") +
+                    "</li>\n";
         }
         html += count > kFoldAfter ? "</ul>\n</details>\n" : "</ul>\n";
         first = end;

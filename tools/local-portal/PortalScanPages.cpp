@@ -121,8 +121,11 @@ std::string PortalScanPages::ScanPage(const std::string& kind, const httplib::Re
         body += Field("result", "Order field");
     }
     body +=
-        "<p>Other engine or target: <a href=\"?scanner=kit\">kit</a>, <a href=\"?scanner=camera\">camera</a>,"
-        " <a href=\"?target=url\">result page</a></p>";
+        "<p>Other engine or target: <a href=\"?scanner=kit\">kit</a>, <a "
+        "href=\"?scanner=camera\">camera</a>, "
+        "<a href=\"" +
+        PortalPages::EscapeHtml(basePath_ + "scan/batch?target=url") +
+        "\">result page</a> (a batch scan's value opens the result page)</p>";
     return Page("Scan page: " + kind, Script(request), body);
 }
 

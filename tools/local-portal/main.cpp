@@ -18,13 +18,14 @@ struct Options {
     std::string home;
 };
 
-void Usage() {
-    std::cout << "usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE]\n"
-                 "  --port N         listen on 127.0.0.1:N instead of the port of BaseUrlEnvironment0\n"
-                 "  --keep N         keep the last N requests for GET /__recorded (default 100)\n"
-                 "  --texts-out FILE write a TESSRIN_TEXTS file that points the app at this portal\n"
-                 "  --home PATH      send visitors of the origin (the app's first page) to PATH?QUERY\n"
-                 "                   instead of the start page, e.g. /portal/start?exchange=confirm\n";
+void Usage(std::ostream& out) {
+    out << "usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE] [--home PATH]\n"
+           "  --port N         listen on 127.0.0.1:N instead of the port of BaseUrlEnvironment0\n"
+           "  --keep N         keep the last N requests for GET /__recorded (default 100)\n"
+           "  --texts-out FILE write a TESSRIN_TEXTS file that points the app at this portal\n"
+           "  --home PATH      send visitors of the origin (the app's first page) to PATH?QUERY\n"
+           "                   instead of the start page, e.g. /portal/start?update=forced\n"
+           "  -h, --help       print this text and exit\n";
 }
 
 bool Parse(int argc, char** argv, Options& options) {
@@ -50,9 +51,15 @@ bool Parse(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
     using namespace Tessrin::Tools;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(std::cout);
+            return 0;
+        }
+    }
     Options options;
     if (!Parse(argc, argv, options)) {
-        Usage();
+        Usage(std::cerr);
         return 2;
     }
     try {
