@@ -238,6 +238,8 @@ void PushRegistrationManager::ShowUpdateAlert(std::int32_t mode, Platform::ViewC
                                                   AlertController::Style::Alert);
         alert->AddAction(Texts::AlertOkTitle, AlertController::ActionStyle::Default, openUpdate);
         alert->AddAction(Texts::ScanCloseTitle, AlertController::ActionStyle::Default);
+        // Close only dismisses the offer: Escape and the window's close press it.
+        alert->SetDismissingAction(1);
     } else {
         return;
     }

@@ -13,6 +13,8 @@ void ScriptPanels::PresentAlert(Platform::ViewController& presenter, const std::
                                 std::function<void()> completion) {
     auto alert = std::make_shared<AlertController>(Texts::BlankText, message, AlertController::Style::Alert);
     alert->AddAction(Texts::AlertOkTitle, AlertController::ActionStyle::Default);
+    // Its only action does nothing but dismiss: the page went on when the panel showed.
+    alert->SetDismissingAction(0);
     presenter.PresentViewController(alert, true, std::move(completion));
 }
 

@@ -271,7 +271,8 @@ Platform::Task<void> TessrinWkController::ShowSettingsAlertAsync(std::string eve
         std::vector<std::string> buttons;
         buttons.push_back(Texts::SettingsAlertCancelTitle);
         buttons.push_back(Texts::SettingsAlertOpenTitle);
-        const auto shown = AlertHelper{}.ShowAlert(title, message, buttons);
+        // "Not now" only dismisses: Escape and the window's close press it.
+        const auto shown = AlertHelper{}.ShowAlert(title, message, buttons, 0);
         const std::int64_t index = co_await shown;
         if (index == 1) {
             SystemLinkGate::Open(Platform::Application::kOpenSettingsUrlString);

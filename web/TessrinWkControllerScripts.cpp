@@ -228,6 +228,8 @@ void TessrinWkController::ShowReloadAlert() {
         auto alert =
             std::make_shared<Platform::AlertView>(Texts::DownloadFailedTitle, Texts::ReloadAlertMessage,
                                                   Texts::ReloadAlertButton, std::vector<std::string>{});
+        // Its only button opens the start page: a close without a choice must not press it.
+        alert->SetCancelButtonIndex(std::nullopt);
         alert->Clicked.Add([this](std::int64_t index) { OnReloadAlertButton(nullptr, index); }, this);
         alert->Show();
     } catch (const std::exception& e) {

@@ -61,6 +61,7 @@ void ActivityViewController::PresentedBy(ViewController& /*presenter*/) {
     const std::string what = items_.empty() ? std::string() : LocationText(items_.front());
     shown_ = std::make_shared<AlertView>(
         subject, what, "Cancel", std::vector<std::string>{"Open with default application", "Copy location"});
+    shown_->SetMessageOnOneLine(true);
     const std::weak_ptr<ActivityViewController> self =
         std::static_pointer_cast<ActivityViewController>(shared_from_this());
     shown_->Clicked.Add(

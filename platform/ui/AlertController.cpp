@@ -1,6 +1,8 @@
 #include "platform/ui/AlertController.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "platform/core/Error.h"
 
@@ -13,19 +15,33 @@ void AlertController::AddAction(std::string title, ActionStyle style, std::funct
     actions_.push_back({std::move(title), style, std::move(handler)});
 }
 
+void AlertController::SetDismissingAction(std::size_t index) {
+    if (index >= actions_.size()) {
+        throw Error("no action " + std::to_string(index) + " on the alert " + title_);
+    }
+    dismissing_ = index;
+}
+
+std::optional<std::int64_t> AlertController::DismissingIndex() const {
+    if (dismissing_) {
+        return static_cast<std::int64_t>(*dismissing_);
+    }
+    const auto cancel = std::find_if(actions_.begin(), actions_.end(), [](const Action& action) {
+        return action.style == ActionStyle::Cancel;
+    });
+    if (cancel == actions_.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(cancel - actions_.begin());
+}
+
 void AlertController::PresentedBy(ViewController& /*presenter*/) {
     std::vector<std::string> titles;
-    std::optional<std::int64_t> cancel;
     for (const auto& action : actions_) {
-        if (!cancel && action.style == ActionStyle::Cancel) {
-            cancel = static_cast<std::int64_t>(titles.size());
-        }
         titles.push_back(action.title);
     }
     shown_ = std::make_shared<AlertView>(title_, message_, std::nullopt, std::move(titles));
-    if (cancel) {
-        shown_->SetCancelButtonIndex(*cancel);
-    }
+    shown_->SetCancelButtonIndex(DismissingIndex());
     const std::weak_ptr<AlertController> self = std::static_pointer_cast<AlertController>(shared_from_this());
     shown_->Clicked.Add([self](std::int64_t index) {
         if (const auto alert = self.lock()) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     AlertController(std::string title, std::string message, Style style);
 
     void AddAction(std::string title, ActionStyle style, std::function<void()> handler = nullptr);
+    // The action that only dismisses the alert, which Escape or a window's close runs: the first
+    // cancel-style action unless one of another style is named here.
+    void SetDismissingAction(std::size_t index);
 
     const std::string& Title() const { return title_; }
     const std::string& Message() const { return message_; }
@@ -42,12 +46,14 @@ protected:
     void PresentedBy(ViewController& presenter) override;
 
 private:
+    std::optional<std::int64_t> DismissingIndex() const;
     void OnClicked(std::int64_t index);
 
     std::string title_;
     std::string message_;
     Style style_;
     std::vector<Action> actions_;
+    std::optional<std::size_t> dismissing_;
     std::shared_ptr<AlertView> shown_;
 };
 

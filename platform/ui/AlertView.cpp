@@ -15,6 +15,13 @@ AlertView::AlertView(std::string title, std::string message, std::optional<std::
     buttons_.insert(buttons_.end(), otherButtonTitles.begin(), otherButtonTitles.end());
 }
 
+void AlertView::SetCancelButtonIndex(std::optional<std::int64_t> index) {
+    if (index && (*index < 0 || *index >= static_cast<std::int64_t>(buttons_.size()))) {
+        throw Error("no button " + std::to_string(*index) + " on the alert " + title_);
+    }
+    cancelIndex_ = index;
+}
+
 void AlertView::Show() {
     visible_ = true;
     Backend::Get<AlertPresenter>().Present(std::static_pointer_cast<AlertView>(shared_from_this()));
@@ -26,6 +33,22 @@ void AlertView::TapButton(std::int64_t index) {
     }
     visible_ = false;
     Clicked.Raise(index);
+}
+
+bool AlertView::Closable() const {
+    return buttons_.empty() || cancelIndex_.has_value();
+}
+
+bool AlertView::Close() {
+    if (!Closable()) {
+        return false;
+    }
+    if (cancelIndex_) {
+        TapButton(*cancelIndex_);
+    } else {
+        visible_ = false;
+    }
+    return true;
 }
 
 }  // namespace Platform

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "notifications/PushRegistrationManager.h"
 #include "platform/desktop/GtkAlertPresenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "services/UpdateCheck.h"
 #include "tests/e2e/DesktopFixture.h"
@@ -121,13 +123,43 @@ TEST_F(DesktopAlertTest, AConfirmPanelClosedWithoutAButtonAnswersFalse) {
     }
 }
 
+TEST_F(DesktopAlertTest, AnUpdateOfferClosedWithoutAButtonAnswersClose) {
+    std::vector<std::string> opened;
+    Platform::Application::Shared().SetUrlOpener([&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    for (const auto& way : kCloseWays) {
+        SCOPED_TRACE(way.name);
+        CloseShownAlert(
+            [&] {
+                PushRegistrationManager::Instance().ShowUpdateAlert(UpdateCheck::kOptionalUpdate, presenter);
+            },
+            way.close);
+        EXPECT_TRUE(backend->Alerts().Open().empty()) << "the offer stayed";
+        EXPECT_EQ(MappedDialog(), nullptr);
+        EXPECT_EQ(presenter.PresentedViewController(), nullptr) << "the offer was not dismissed";
+        EXPECT_TRUE(opened.empty()) << "the store link opened";
+    }
+}
+
+// No button is answered: a press would open the store link and bring the alert back as a new one.
 TEST_F(DesktopAlertTest, AForcedUpdateAlertStaysWhenClosedWithoutAButton) {
+    std::vector<std::string> opened;
+    Platform::Application::Shared().SetUrlOpener([&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     PushRegistrationManager::Instance().ShowUpdateAlert(UpdateCheck::kForcedUpdate, presenter);
+    ASSERT_EQ(backend->Alerts().Open().size(), 1U);
+    const auto alert = backend->Alerts().Open().front();
     for (const auto& way : kCloseWays) {
         SCOPED_TRACE(way.name);
         CloseShownAlert([] {}, way.close);
         ASSERT_EQ(backend->Alerts().Open().size(), 1U);
-        EXPECT_TRUE(backend->Alerts().Open().front()->IsVisible());
+        EXPECT_EQ(backend->Alerts().Open().front(), alert) << "a button was answered";
+        EXPECT_TRUE(alert->IsVisible());
+        EXPECT_TRUE(opened.empty()) << "a system link was opened: " << opened.front();
         EXPECT_NE(MappedDialog(), nullptr) << "the dialog went away";
     }
 }
