@@ -14,6 +14,7 @@
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/OwnProcess.h"
 #include "web/TessrinWkController.h"
 
 namespace {
@@ -24,6 +25,8 @@ using Platform::Sim::SimWorld;
 class AppCallbacksFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation) TessrinSim");
         // Nothing answers at the environment's back end: registrations end at their token request.
         Texts::RegistrationBaseUrl0 = "";

@@ -21,6 +21,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
 #include "tests/support/CameraFrame.h"
+#include "tests/support/OwnProcess.h"
 #include "web/ActivityIndicator.h"
 #include "web/JsString.h"
 #include "web/TessrinWkController.h"
@@ -52,6 +53,8 @@ std::shared_ptr<Platform::BarcodeKitCode> KitCode(
 class ScanFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation) TessrinSim");
         world.Provide<Platform::CameraService>(camera);
         world.Provide<Platform::AudioService>(audio);
