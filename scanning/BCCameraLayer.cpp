@@ -56,7 +56,7 @@ void BCCameraLayer::LayoutSubviews() {
     View::LayoutSubviews();
     const auto window = ScanOverlayStyle::WindowFrame();
     Orientation = Platform::Application::Shared().StatusBarOrientation();
-    TitleLabel->SetFrame({0, 0, window.width, ScaleHeight(90)});
+    TitleLabel->SetFrame({0, 0, window.width, ScaleHeight(ScanOverlayStyle::kTitleHeight)});
     Bar->SetFrame({0, window.height * 0.5 - ScaleHeight(3) * 0.5, window.width, ScaleHeight(3)});
     const auto buttons = ScanOverlayStyle::LayOutButtons(
         Orientation, window, [this](double v) { return ScaleWidth(v); },

@@ -1,9 +1,12 @@
 #include "scanning/BarcodeParser.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
@@ -25,6 +28,8 @@ constexpr char kEndOfTransmission = 4;
 constexpr std::size_t kSplitCodeLength = 17;
 constexpr std::size_t kSplitHeadLength = 5;
 constexpr std::size_t kSplitTailLength = 10;
+// The reader's names of the symbologies that hold an article number.
+constexpr std::array<std::string_view, 4> kArticleNumberFormats = {"EAN-13", "EAN-8", "UPC-A", "UPC-E"};
 
 // The first member of each object, whatever its name: the tables' member names are free, so the
 // members keep their written order. A row that is not an object with a first member reaches fill with
@@ -54,6 +59,9 @@ std::vector<Entry> ReadTable(const std::string& json, Fill fill) {
 // returns; anything else at group separators, and GS1 element strings also after each element of
 // predefined length.
 std::vector<std::string> SplitElements(const std::string& text, BarcodeParser::CodeData data) {
+    if (data == BarcodeParser::CodeData::ArticleNumber) {
+        return {text};
+    }
     if (Iso15434Message::IsMessage(text)) {
         return Iso15434Message::Elements(text);
     }
@@ -85,13 +93,30 @@ void RemoveAll(std::string& text, std::string_view what) {
 
 }  // namespace
 
+BarcodeParser::CodeData BarcodeParser::DataOf(const std::string& format, bool gs1) {
+    if (std::find(kArticleNumberFormats.begin(), kArticleNumberFormats.end(), format) !=
+        kArticleNumberFormats.end()) {
+        return CodeData::ArticleNumber;
+    }
+    return gs1 ? CodeData::Gs1 : CodeData::Text;
+}
+
+BarcodeParser::CodeData BarcodeParser::DataOf(const Platform::MachineReadableCodeObject& code) {
+    return DataOf(code.Type(), code.IsGs1());
+}
+
+BarcodeParser::CodeData BarcodeParser::DataOf(const Platform::BarcodeKitCode& code) {
+    return DataOf(Platform::BarcodeKitReaderFormat(code.Symbology()), code.IsGs1());
+}
+
 BarcodeParser& BarcodeParser::Instance() {
     static BarcodeParser parser;
     return parser;
 }
 
 BarcodeParseResult BarcodeParser::Parse(const std::string& text, CodeData data) const {
-    auto result = ParseParts(SplitElements(text, data)).value_or(BarcodeParseResult{});
+    auto result =
+        ParseParts(SplitElements(text, data), data != CodeData::ArticleNumber).value_or(BarcodeParseResult{});
 
     if (result.Value.empty()) {
         // The last non-empty wins: third, then second, then first alternate.
@@ -110,9 +135,14 @@ BarcodeParseResult BarcodeParser::Parse(const std::string& text, CodeData data) 
 }
 
 std::optional<BarcodeParseResult> BarcodeParser::ParseParts(const std::vector<std::string>& parts) const {
+    return ParseParts(parts, true);
+}
+
+std::optional<BarcodeParseResult> BarcodeParser::ParseParts(const std::vector<std::string>& parts,
+                                                            bool withPrefixes) const {
     std::optional<BarcodeParseResult> result;
     try {
-        const auto prefixes = ReadPrefixTable();
+        const auto prefixes = withPrefixes ? ReadPrefixTable() : std::vector<BarcodePrefixEntry>{};
         for (const auto& part : parts) {
             const BarcodePrefixEntry* entry = nullptr;
             for (const auto& candidate : prefixes) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/MetadataObject.h"
+#include "platform/sdk/BarcodeKitCode.h"
 #include "scanning/BarcodeParseResult.h"
 #include "scanning/BarcodePatternEntry.h"
 #include "scanning/BarcodePrefixEntry.h"
@@ -17,9 +19,13 @@ class BarcodeParser {
 public:
     // What the reader says a code holds. GS1 element strings (the symbol starts with FNC1) run on without
     // a separator after an element of predefined length, so they are also cut there; any other text is
-    // cut at its separators only.
-    enum class CodeData { Text, Gs1 };
-    static CodeData DataOf(bool gs1) { return gs1 ? CodeData::Gs1 : CodeData::Text; }
+    // cut at its separators only. An EAN or UPC symbol holds one article number and no keyed fields:
+    // the prefix table never cuts it, only the pattern table may take it whole.
+    enum class CodeData { Text, Gs1, ArticleNumber };
+    // By the reader's format name ("EAN-13", "Code128", ...) and whether the symbol declares GS1 data.
+    static CodeData DataOf(const std::string& format, bool gs1);
+    static CodeData DataOf(const Platform::MachineReadableCodeObject& code);
+    static CodeData DataOf(const Platform::BarcodeKitCode& code);
 
     static BarcodeParser& Instance();
 
@@ -40,6 +46,9 @@ public:
 
 private:
     BarcodeParser() = default;
+    // The walk over the elements; without prefixes every element goes to the pattern table.
+    std::optional<BarcodeParseResult> ParseParts(const std::vector<std::string>& parts,
+                                                 bool withPrefixes) const;
 };
 
 }  // namespace Tessrin::IOS

@@ -16,8 +16,9 @@ namespace {
 
 constexpr double kDesignWidth = 375;
 constexpr double kDesignHeight = 667;
-// The design's boxes are over twice as tall as the fonts drawn in them (40 for 15, 90 for 14).
-constexpr double kMostFontPerHeightScale = 2;
+// A line of text fits a box a third taller than its font. The design's boxes are taller still (40 for
+// 15, 90 for 14), and in landscape the fonts follow the height too, so only a wide window meets this.
+constexpr double kMostFontPerBoxHeight = 0.75;
 
 }  // namespace
 
@@ -39,12 +40,13 @@ double ScanOverlayStyle::ScaleHeight(double value) {
 double ScanOverlayStyle::ScaleFont(double value, long orientation) {
     const auto window = WindowFrame();
     if (orientation == 1 || orientation == 2) {
-        // The width's scale; but on a window far wider than a phone's or a tablet's shape that would
-        // outgrow the boxes, which follow the height: at most twice the height's scale still fits them.
-        return value *
-               std::min(window.width / kDesignWidth, kMostFontPerHeightScale * window.height / kDesignHeight);
+        return value * (window.width / kDesignWidth);
     }
     return value / kDesignWidth * window.height;
+}
+
+double ScanOverlayStyle::FitFont(double fontSize, double boxHeight) {
+    return std::min(fontSize, kMostFontPerBoxHeight * ScaleHeight(boxHeight));
 }
 
 bool ScanOverlayStyle::IsLandscape(long orientation) {
@@ -55,7 +57,7 @@ std::shared_ptr<Platform::Label> ScanOverlayStyle::MakeTitleLabel(double fontSiz
     auto label = std::make_shared<Platform::Label>();
     label->SetTextColor(AppSettings::RedColor);
     label->SetBackgroundColor(AppSettings::GrayColor);
-    label->SetFont({PushRegistrationManager::GetScanOverlayFontName(), fontSize});
+    label->SetFont({PushRegistrationManager::GetScanOverlayFontName(), FitFont(fontSize, kTitleHeight)});
     label->SetText(Texts::ScanTitleText);
     label->SetAlignment(Platform::TextAlignment::Center);
     ApplyLabelSettings(*label);
@@ -64,7 +66,7 @@ std::shared_ptr<Platform::Label> ScanOverlayStyle::MakeTitleLabel(double fontSiz
 
 std::shared_ptr<Platform::Button> ScanOverlayStyle::MakeButton(const std::string& title, double fontSize) {
     auto button = std::make_shared<Platform::Button>();
-    button->SetFont({PushRegistrationManager::GetScanOverlayFontName(), fontSize});
+    button->SetFont({PushRegistrationManager::GetScanOverlayFontName(), FitFont(fontSize, kButtonHeight)});
     button->SetBackgroundColor(AppSettings::GrayColor);
     button->SetTitle(title);
     button->SetTitleColor(AppSettings::RedColor);
@@ -79,7 +81,8 @@ ScanOverlayStyle::ButtonFrames ScanOverlayStyle::LayOutButtons(long orientation,
     if (IsLandscape(orientation)) {
         frames.close = {scaleWidth(15), window.height - scaleWidth(40), scaleHeight(150), scaleWidth(25)};
     } else {
-        frames.close = {scaleWidth(15), window.height - scaleHeight(80), scaleWidth(100), scaleHeight(40)};
+        frames.close = {scaleWidth(15), window.height - scaleHeight(80), scaleWidth(100),
+                        scaleHeight(kButtonHeight)};
     }
     frames.torch = {window.width - (frames.close.width + scaleWidth(15)), frames.close.y, frames.close.width,
                     frames.close.height};

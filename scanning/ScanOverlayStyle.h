@@ -25,13 +25,20 @@ public:
     // The application window's frame, read on every call; throws when there is no window yet.
     static Platform::Rect WindowFrame();
 
+    // The design heights of the title strip and of the buttons in portrait.
+    static constexpr double kTitleHeight = 90;
+    static constexpr double kButtonHeight = 40;
+
     static double ScaleWidth(double value);
     static double ScaleHeight(double value);
-    // Portrait (1 or 2) follows the window's width, up to twice the height's scale (a window far wider
-    // than a phone's shape); any other orientation, unknown included, its height.
+    // Portrait (1 or 2) follows the window's width; any other orientation, unknown included, its height.
     static double ScaleFont(double value, long orientation);
     static bool IsLandscape(long orientation);
+    // A scaled font size, kept small enough to fit a box of the given design height: on a window far
+    // wider than a phone's shape the width's scale outgrows the boxes, which follow the height.
+    static double FitFont(double fontSize, double boxHeight);
 
+    // Each text fits its own box: the title its strip, a button's title the button.
     static std::shared_ptr<Platform::Label> MakeTitleLabel(double fontSize);
     static std::shared_ptr<Platform::Button> MakeButton(const std::string& title, double fontSize);
 

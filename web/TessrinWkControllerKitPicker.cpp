@@ -221,7 +221,7 @@ void TessrinWkController::PickerScanDelegate::ScanMultipleCodes(Platform::Barcod
         SeenCodes.push_back(code);
         const auto text = CodeText(*code);
         Platform::Console::WriteLine(ScanClock::Now(Texts::ParseStartTimeFormat));
-        const auto result = BarcodeParser::Instance().Parse(text, BarcodeParser::DataOf(code->IsGs1()));
+        const auto result = BarcodeParser::Instance().Parse(text, BarcodeParser::DataOf(*code));
         Platform::Console::WriteLine(ScanClock::Now(Texts::ParseEndTimeFormat));
         if (!result.Value.empty() && chosen.empty()) {
             chosen = result.Value;

@@ -131,7 +131,7 @@ Platform::Task<void> SendResult(TessrinWkController& controller, ScanInput input
 Platform::Task<void> TessrinWkController::SendScanResultAsync(
     std::shared_ptr<Platform::MachineReadableCodeObject> code) {
     ScanInput input{code->StringValue(),          code->Type(), code->StringValue(),
-                    Texts::CameraScanEventPrefix, false,        BarcodeParser::DataOf(code->IsGs1())};
+                    Texts::CameraScanEventPrefix, false,        BarcodeParser::DataOf(*code)};
     return SendResult(*this, std::move(input));
 }
 
@@ -142,7 +142,7 @@ Platform::Task<void> TessrinWkController::SendScanResultAsync(
                     code->Data(),
                     Texts::KitScanEventPrefix,
                     true,
-                    BarcodeParser::DataOf(code->IsGs1())};
+                    BarcodeParser::DataOf(*code)};
     return SendResult(*this, std::move(input));
 }
 

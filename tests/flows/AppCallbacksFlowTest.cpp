@@ -15,6 +15,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
 #include "tests/flows/HostileLinks.h"
+#include "tests/support/OwnProcess.h"
 #include "web/TessrinWkController.h"
 
 namespace {
@@ -25,6 +26,8 @@ using Platform::Sim::SimWorld;
 class AppCallbacksFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation) TessrinSim");
         // Nothing answers at the environment's back end: registrations end at their token request.
         Texts::RegistrationBaseUrl0 = "";

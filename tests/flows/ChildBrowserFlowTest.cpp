@@ -18,6 +18,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
 #include "tests/flows/HostileLinks.h"
+#include "tests/support/OwnProcess.h"
 #include "web/ActivityIndicator.h"
 #include "web/ChildBrowser.h"
 #include "web/JsString.h"
@@ -36,6 +37,8 @@ using Views::TessrinWkController;
 class ChildBrowserFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation)");
         Program::Main(0, nullptr);
         world.RunUntilIdle();

@@ -18,6 +18,7 @@
 #include "services/ReachabilityHelper.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/OwnProcess.h"
 #include "web/ActivityIndicator.h"
 #include "web/ChildBrowser.h"
 #include "web/MediaCredentialViewer.h"
@@ -34,6 +35,8 @@ using Views::TessrinWkController;
 class DocumentViewerFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         Program::Main(0, nullptr);
         world.RunUntilIdle();
     }

@@ -15,6 +15,7 @@
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/OwnProcess.h"
 #include "web/JsString.h"
 #include "web/TessrinWkController.h"
 
@@ -33,6 +34,8 @@ std::shared_ptr<Platform::BarcodeKitCode> KitCode(const std::string& text,
 class KitPickerFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation) TessrinSim");
         world.Provide<Platform::CameraService>(camera);
         world.Provide<Platform::AudioService>(audio);

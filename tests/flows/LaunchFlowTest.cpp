@@ -19,6 +19,7 @@
 #include "services/AppSettings.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/OwnProcess.h"
 #include "web/TessrinWkController.h"
 
 namespace {
@@ -44,6 +45,8 @@ struct LaunchState {
 class LaunchFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, kEngineAgent);
         world.App().SetObserver([this](const std::string& what) {
             world.Note(what);

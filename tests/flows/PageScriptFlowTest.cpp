@@ -33,6 +33,9 @@ protected:
     // The password comes from the settings; tests give one.
     void SetUp() override {
         PortalFlowFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         ::setenv("TESSRIN_DECRYPTION_PASSWORD", "flow-test-password", 1);
     }
 };
@@ -268,6 +271,9 @@ class VerificationPageTest : public PageScriptFlowTest {
 protected:
     void SetUp() override {
         PageScriptFlowTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         Launch();
         verify = AppDelegate::BaseUrl + Texts::PagePathC;
         world.Web().Page(verify).Answer(Texts::StartModeScript, "Keep");

@@ -13,6 +13,7 @@
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/OwnProcess.h"
 #include "web/TessrinWkController.h"
 
 namespace Flows {
@@ -24,6 +25,8 @@ protected:
     using Controller = Tessrin::IOS::Views::TessrinWkController;
 
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         using Tessrin::IOS::Texts;
         world.Web().Answer(Texts::RequestProbeScript, "complete");
         world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation)");

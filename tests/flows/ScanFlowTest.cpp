@@ -21,6 +21,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
 #include "tests/support/CameraFrame.h"
+#include "tests/support/OwnProcess.h"
 #include "web/ActivityIndicator.h"
 #include "web/JsString.h"
 #include "web/TessrinWkController.h"
@@ -52,6 +53,8 @@ std::shared_ptr<Platform::BarcodeKitCode> KitCode(
 class ScanFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, "Mozilla/5.0 (Simulation) TessrinSim");
         world.Provide<Platform::CameraService>(camera);
         world.Provide<Platform::AudioService>(audio);
@@ -779,6 +782,60 @@ INSTANTIATE_TEST_SUITE_P(
                        {Format::EAN13, "4006381333931", 0.5, 0.75, 500, 180, 0}},
                       "ean13: 4006381333931 -> 4006381333931",
                       "4006381333931"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ArticleNumberCase {
+    const char* name;
+    bool kit;
+    bool multiCode;
+    Format format;
+    std::string text;
+};
+
+void PrintTo(const ArticleNumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ArticleNumberFrameTest : public KitPickerTest,
+                               public ::testing::WithParamInterface<ArticleNumberCase> {};
+
+// An EAN or UPC read from the camera's frames reaches the page as its whole text on every path and in
+// every mode, although its digits start with keys of the prefix table (91, 10, 240).
+TEST_P(ArticleNumberFrameTest, ReachesThePageWhole) {
+    const auto& c = GetParam();
+    const std::string kind = c.multiCode ? Texts::ScanKindText2 : Texts::ScanKindText1;
+    if (c.kit) {
+        StartKit(kind);
+    } else {
+        TessrinWkController::ScanKind = kind;
+        Container().StartScan();
+    }
+    const auto frame = Frame({{c.format, c.text, 0.5, 0.5, 500, 200, 0}});
+    // The multi-code mode may wait for three callbacks before it chooses.
+    for (int i = 0; i < 4 && camera->Streaming(); ++i) {
+        camera->DeliverFrame(frame);
+        world.RunUntilIdle();
+    }
+    const std::string script =
+        c.multiCode ? BatchScript(c.text)
+                    : Texts::ScanKind1ScriptPrefix + JsString::Literal(c.text) + Texts::ScanKind1ScriptSuffix;
+    const auto scripts = Scripts();
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), script), 1) << ::testing::PrintToString(scripts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArticleNumberFrameTest,
+    ::testing::Values(
+        ArticleNumberCase{"CameraEan13UnderAValueKey", false, false, Format::EAN13, "9300605123458"},
+        ArticleNumberCase{"CameraEan13UnderAnotherValueKey", false, false, Format::EAN13, "9123456789013"},
+        ArticleNumberCase{"CameraEan8", false, false, Format::EAN8, "91234568"},
+        ArticleNumberCase{"CameraUpcA", false, false, Format::UPCA, "912345678908"},
+        ArticleNumberCase{"KitEan13UnderAValueKey", true, false, Format::EAN13, "9300605123458"},
+        ArticleNumberCase{"KitEan13UnderAnotherValueKey", true, false, Format::EAN13, "9123456789013"},
+        ArticleNumberCase{"KitMultiCodeEan13UnderABatchKey", true, true, Format::EAN13, "1012345678904"},
+        ArticleNumberCase{"KitMultiCodeEan13UnderAnAdditionalIdKey", true, true, Format::EAN13,
+                          "2400123456780"},
+        ArticleNumberCase{"KitMultiCodeEan8UnderAValueKey", true, true, Format::EAN8, "91234568"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without the reader module neither engine starts: one message each, nothing left on screen, no

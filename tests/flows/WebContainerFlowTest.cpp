@@ -27,6 +27,7 @@
 #include "services/UserDefaultsHelper.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/OwnProcess.h"
 #include "web/ActivityIndicator.h"
 #include "web/TessrinWkController.h"
 #include "web/UrlRules.h"
@@ -44,6 +45,8 @@ const std::string kEngineAgent = "Mozilla/5.0 (Simulation) TessrinSim";
 class WebContainerFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         world.Web().Answer(Texts::UserAgentScript, kEngineAgent);
         // Every started navigation goes through the page-request handler, which asks the page first.
         world.Web().Answer(Texts::RequestProbeScript, "complete");

@@ -11,6 +11,7 @@
 #include "scanning/BCCameraLayer.h"
 #include "shell/AppDelegate.h"
 #include "shell/Program.h"
+#include "tests/support/OwnProcess.h"
 #include "web/TessrinWkController.h"
 
 namespace {
@@ -30,6 +31,8 @@ struct LayoutCase {
 
 class WebContainerLayoutTest : public ::testing::TestWithParam<LayoutCase> {
 protected:
+    // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
     WebContainerLayoutTest()
         : world(SimOptions{.windowWidth = GetParam().width, .windowHeight = GetParam().height}) {}
 
@@ -93,9 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"TabletUnknown", 768, 1024, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class WebContainerResizeTest : public ::testing::Test {
+protected:
+    // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
+};
+
 // The screen changes size under the running app (a desktop window resized): the container's views
 // take the new size in the layout pass that follows the size transition, as after a rotation.
-TEST(WebContainerResizeTest, ContainerViewsFollowTheScreenToANewSize) {
+TEST_F(WebContainerResizeTest, ContainerViewsFollowTheScreenToANewSize) {
     SimWorld world(SimOptions{.windowWidth = 375, .windowHeight = 667});
     world.SetOrientation(1);
     Program::Main(0, nullptr);
@@ -121,6 +130,8 @@ TEST(WebContainerResizeTest, ContainerViewsFollowTheScreenToANewSize) {
 
 class LaunchImageTest : public ::testing::Test {
 protected:
+    // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
     TessrinWkController& Launch(SimWorld& world, int orientation) {
         world.SetOrientation(orientation);
         Program::Main(0, nullptr);
@@ -182,7 +193,11 @@ struct LandscapeCase {
     const char* expected;
 };
 
-class LandscapeLaunchImageTest : public ::testing::TestWithParam<LandscapeCase> {};
+class LandscapeLaunchImageTest : public ::testing::TestWithParam<LandscapeCase> {
+protected:
+    // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
+};
 
 TEST_P(LandscapeLaunchImageTest, ChoiceTakesTheNarrowestImageCoveringTheView) {
     const auto& c = GetParam();

@@ -35,6 +35,8 @@ protected:
         AppSecrets::Override(AppSecrets::kLocationClientValue2, "client-two");
         baseUrl = backend.Url("");
     }
+    // The test's authority is trusted for this test only.
+    ~ApiServiceTest() override { Platform::HttpClient::SetDefaultCaFile(""); }
 
     void ServeToken() {
         backend.Reply("/portal/api/token", 200, R"({"access_token":"tok-123","expires_in":60})");

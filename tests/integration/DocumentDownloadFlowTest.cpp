@@ -27,6 +27,7 @@
 #include "shell/Program.h"
 #include "tests/integration/LoopbackServer.h"
 #include "tests/integration/TestCertificates.h"
+#include "tests/support/OwnProcess.h"
 #include "web/ChildBrowser.h"
 #include "web/DocumentDownloadFlow.h"
 #include "web/DownloadHelper.h"
@@ -51,6 +52,8 @@ std::string Read(const fs::path& path) {
 class DocumentDownloadFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app keeps process-wide statics: each test runs in a process of its own, as under ctest.
+        TESSRIN_IN_OWN_PROCESS();
         Program::Main(0, nullptr);
         world.RunUntilIdle();
         eventsAtStart = world.Analytics().Events().size();

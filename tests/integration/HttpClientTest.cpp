@@ -159,6 +159,8 @@ protected:
         plain.Reply("/target", 200, "{\"access_token\":\"from-plain-http\"}");
         other.Reply("/target", 200, "other-origin reply");
     }
+    // The test's authority is trusted for this test only.
+    ~HttpClientRedirectTest() override { HttpClient::SetDefaultCaFile(""); }
 
     HttpRequest SecretPost(const std::string& url) const {
         HttpRequest request;

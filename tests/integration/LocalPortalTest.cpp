@@ -23,6 +23,11 @@ namespace {
 using IOS::Texts;
 using IOS::UrlRules;
 
+// A reply of a megabyte takes a sanitizer build on a loaded machine seconds to make and send: the
+// client waits far longer than the library's five seconds, and a portal that stops answering still
+// fails the test within the test run's limit.
+constexpr std::chrono::seconds kClientLimit{60};
+
 // The portal on a free loopback port with the build's texts, served from a thread for one test.
 class LocalPortalTest : public ::testing::Test {
 protected:
@@ -30,6 +35,8 @@ protected:
         EXPECT_TRUE(portal.Bind());
         thread = std::thread([this] { portal.Run(); });
         client = std::make_unique<httplib::Client>(LocalPortal::kHost, portal.Port());
+        client->set_read_timeout(kClientLimit);
+        client->set_write_timeout(kClientLimit);
         // Serving before the test starts: a stop that races the server's start can leave it in accept().
         for (int i = 0; i < 400 && !client->Get(LocalPortal::kRecordedPath); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -283,17 +290,20 @@ TEST_F(LocalPortalTest, DeeplyNestedBodiesAreRefusedAndThePortalKeepsServing) {
                  {Texts::PairPath, deep, 400},
                  {"/location/upload", deep, 400},
                  {Texts::PairPath, nested(Platform::BoundedJson::kMaxDepth - 1), 200}};
+    // Each log is read while it holds the body just sent, and only that one: a reply of about a
+    // megabyte, however many bodies were sent.
     for (const auto& c : cases) {
         const auto reply =
             client->Post(c.path, Bearer(LocalPortal::kIssuedToken), c.body, Texts::ApiContentType);
         ASSERT_TRUE(reply) << c.path << ": the portal stopped answering";
         EXPECT_EQ(reply->status, c.status) << c.path;
-    }
-    for (const char* log :
-         {LocalPortal::kRecordedPath, LocalPortal::kRegistrationsPath, LocalPortal::kLocationsPath}) {
-        const auto reply = client->Get(log);
-        ASSERT_TRUE(reply) << log;
-        EXPECT_EQ(reply->status, 200) << log;
+        for (const char* log :
+             {LocalPortal::kRecordedPath, LocalPortal::kRegistrationsPath, LocalPortal::kLocationsPath}) {
+            const auto logged = client->Get(log);
+            ASSERT_TRUE(logged) << c.path << " then " << log;
+            EXPECT_EQ(logged->status, 200) << c.path << " then " << log;
+        }
+        ASSERT_TRUE(client->Delete(LocalPortal::kRecordedPath));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "services/AppSecrets.h"
 #include "services/AppSettings.h"
 #include "tests/support/CryptoVectors.h"
+#include "tests/support/OwnProcess.h"
 #include "tools/local-portal/LocalPortal.h"
 
 namespace Tessrin::IOS {
@@ -35,6 +36,9 @@ protected:
         AppSettings::Environment = 0;
         Texts::RegistrationBaseUrl0 = portal.BaseUrl();
     }
+    // The registration manager and the secrets' overrides live as long as the process: each test runs in
+    // a process of its own, as under ctest.
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
     ~PushRegistrationTest() override {
         portal.Stop();
         thread.join();

@@ -11,6 +11,7 @@
 #include "platform/core/Error.h"
 #include "platform/media/CodeReader.h"
 #include "platform/media/CodeReaderLibrary.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/ProcessMaps.h"
 
 namespace {
@@ -29,6 +30,10 @@ std::string LoadError(const std::string& path) {
 }
 
 TEST(CodeReaderLibraryTest, LoadsTheReadersOnTheFirstRead) {
+    // The module is loaded once per process: the test needs one where nothing has read yet.
+    if (TestSupport::RanInOwnProcess()) {
+        return;
+    }
     for (const char* library : {"libZXing", "libzbar", "libtessrin_codereader"}) {
         ASSERT_FALSE(TestSupport::Mapped(library))
             << library << " is in the process before anything read a code";
@@ -68,6 +73,10 @@ TEST(CodeReaderLibraryTest, MissingModuleOrEntryPointIsAnError) {
 
 // Frames are read on worker threads: the first reads may come at once, and load the module once.
 TEST(CodeReaderLibraryTest, ThreadsReadingFirstAtOnceShareOneLoad) {
+    // The module is loaded once per process: the test needs one where nothing has read yet.
+    if (TestSupport::RanInOwnProcess()) {
+        return;
+    }
     constexpr int kThreads = 8;
     std::atomic<int> waiting = kThreads;
     std::vector<const Platform::CodeReaderLibrary*> loaded(kThreads);

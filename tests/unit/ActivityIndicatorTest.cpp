@@ -24,7 +24,13 @@ protected:
     ActivityIndicatorTest() {
         AppDelegate::Window = std::make_shared<Platform::Window>(Platform::Screen::Main().Bounds());
     }
-    ~ActivityIndicatorTest() override { AppDelegate::Window.reset(); }
+    ~ActivityIndicatorTest() override {
+        ActivityIndicator::Current.reset();
+        ActivityIndicator::Fading.reset();
+        ActivityIndicator::ShowCount = 0;
+        ActivityIndicator::AlertShown = false;
+        AppDelegate::Window.reset();
+    }
 
     static void ExpectInvariant() {
         EXPECT_EQ(ActivityIndicator::Current == nullptr, ActivityIndicator::ShowCount == 0);

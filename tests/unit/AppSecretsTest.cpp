@@ -13,6 +13,7 @@
 #include "services/AppSecrets.h"
 
 #include "platform/core/Console.h"
+#include "tests/support/OwnProcess.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ TEST(AppSecretsTest, EnvironmentNames) {
     }
 }
 
+// Overrides stay and each problem is reported once per process: each test starts in a process of its
+// own.
 class AppSecretsSourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TESSRIN_IN_OWN_PROCESS();
         char pattern[] = "/tmp/tessrin-secrets-XXXXXX";
         folder_ = ::mkdtemp(pattern);
         file_ = folder_ + "/settings.json";

@@ -13,9 +13,13 @@
 #include "platform/core/Error.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/CodeReader.h"
+#include "platform/media/MetadataObject.h"
+#include "platform/sdk/BarcodeKitCode.h"
+#include "platform/sdk/BarcodeKitSymbology.h"
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
 #include "tests/support/CodePicture.h"
+#include "tests/support/SavedTexts.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -41,6 +45,14 @@ struct ParseCase {
 void PrintTo(const ParseCase& c, std::ostream* os) {
     *os << c.name;
 }
+
+// Tests that change the configured tables or the console's sink leave them as they found them.
+class BarcodeParserTest : public ::testing::Test {
+protected:
+    ~BarcodeParserTest() override { Platform::Console::SetSink({}); }
+
+    TestSupport::SavedTexts texts;
+};
 
 class BarcodeParserCases : public ::testing::TestWithParam<ParseCase> {};
 
@@ -95,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyElementsAreKept", GS + GS + "10LOT", "", "LOT", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BarcodeParserTest, SplitCodeFillsHeadAndTail) {
+TEST_F(BarcodeParserTest, SplitCodeFillsHeadAndTail) {
     const auto result = BarcodeParser::Instance().Parse("90ABCDE1234567890");
     EXPECT_EQ(result.ThirdAlternate, "ABCDE");
     EXPECT_EQ(result.Value, "1234567890");
@@ -107,7 +119,7 @@ TEST(BarcodeParserTest, SplitCodeFillsHeadAndTail) {
 
 // GS1 element strings: an element of predefined length (AI 00, 01, 11-17, 20, 31xx-36xx, 41x, ...) needs
 // no separator after it, so the keyed elements behind it are found too.
-TEST(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
+TEST_F(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
     constexpr auto kGs1 = BarcodeParser::CodeData::Gs1;
     struct Case {
         std::string input;
@@ -137,7 +149,7 @@ TEST(BarcodeParserTest, ElementsBehindAFixedLengthOneAreFound) {
 
 // Ordinary codes (no FNC1 first) reach the page whole, however their digits begin: only GS1 data are
 // cut after elements of predefined length. The same texts read as GS1 data are cut.
-TEST(BarcodeParserTest, OnlyGs1DataAreCutAfterElementsOfPredefinedLength) {
+TEST_F(BarcodeParserTest, OnlyGs1DataAreCutAfterElementsOfPredefinedLength) {
     const struct {
         std::string text;
         std::string gs1Value;  // what the cut finds when the reader says GS1
@@ -162,7 +174,7 @@ TEST(BarcodeParserTest, OnlyGs1DataAreCutAfterElementsOfPredefinedLength) {
 // 01, 02 GTINs: 14; 11-17 dates: 6; 20 variant: 2; 310n-369n measures: 6; 410-417 GLNs: 13; the
 // reserved heads 03, 04, 14, 18, 19 with the lengths the standard's figure keeps for them). Each is
 // followed directly by a batch (10): the cut falls exactly after the data field.
-TEST(BarcodeParserTest, EveryPredefinedLengthOfTheStandardIsCutExactly) {
+TEST_F(BarcodeParserTest, EveryPredefinedLengthOfTheStandardIsCutExactly) {
     const struct {
         std::string identifier;
         std::size_t digits;
@@ -205,7 +217,7 @@ TEST(BarcodeParserTest, EveryPredefinedLengthOfTheStandardIsCutExactly) {
 }
 
 // End of transmission ends the message: nothing after it joins the last element or makes another.
-TEST(BarcodeParserTest, MessageEndsAtEndOfTransmission) {
+TEST_F(BarcodeParserTest, MessageEndsAtEndOfTransmission) {
     for (const std::string& input :
          {kMessageHeader + "06" + GS + "91VAL" + kMessageTrailer + "92JUNK",
           kMessageHeader + "06" + GS + "91VAL" + EOT + "X" + GS + "92JUNK",
@@ -217,7 +229,7 @@ TEST(BarcodeParserTest, MessageEndsAtEndOfTransmission) {
 
 // Pictures drawn by the barcode library's writer and read by the app's reader: the parser gets the
 // texts in the shape the reader returns them (FNC1 as GS, the 15434 message with its separators).
-TEST(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
+TEST_F(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
     const std::string fnc1 = "\u00f1";  // the writer's FNC1 in Code 128
     const std::string message = kMessageHeader + "06" + GS + "91VAL" + GS + "10LOT" + kMessageTrailer;
     const struct {
@@ -236,6 +248,11 @@ TEST(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
         {ZXing::BarcodeFormat::Code128, "12345678912", "12345678912", false, "", ""},
         {ZXing::BarcodeFormat::Code128, kGtin + "10LOT42", kGtin + "10LOT42", false, "", ""},
         {ZXing::BarcodeFormat::UPCA, "012345678905", "012345678905", false, "", ""},
+        // Article numbers whose digits start with a key stay whole; a 13-digit one is the pattern's value.
+        {ZXing::BarcodeFormat::EAN13, "9300605123458", "9300605123458", false, "9300605123458", ""},
+        {ZXing::BarcodeFormat::EAN8, "91234568", "91234568", false, "", ""},
+        {ZXing::BarcodeFormat::UPCA, "912345678908", "912345678908", false, "", ""},
+        {ZXing::BarcodeFormat::UPCE, "10123454", "10123454", false, "", ""},
     };
     for (const auto& c : cases) {
         const auto codes =
@@ -243,8 +260,8 @@ TEST(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
         ASSERT_EQ(codes.size(), 1u) << c.read;
         EXPECT_EQ(codes[0].text, c.read);
         EXPECT_EQ(codes[0].gs1, c.gs1) << c.read;
-        const auto result =
-            BarcodeParser::Instance().Parse(codes[0].text, BarcodeParser::DataOf(codes[0].gs1));
+        const auto result = BarcodeParser::Instance().Parse(
+            codes[0].text, BarcodeParser::DataOf(codes[0].format, codes[0].gs1));
         EXPECT_EQ(result.Value, c.value) << c.read;
         EXPECT_EQ(result.FirstAlternate, c.batch) << c.read;
         if (!c.gs1 && c.value.empty()) {
@@ -253,7 +270,62 @@ TEST(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
     }
 }
 
-TEST(BarcodeParserTest, MessageEnvelopesOfOtherFormatsGiveNoElements) {
+// An EAN or UPC symbol holds one article number: the prefix table never cuts it, whatever its digits
+// start with, while the same digits in another symbology keep the prefix walk.
+TEST_F(BarcodeParserTest, ArticleNumbersAreNeverCutByThePrefixTable) {
+    const struct {
+        std::string format;
+        std::string text;
+        std::string value;      // as an article number: the pattern table's whole-element value or none
+        std::string codeValue;  // the same text read as a Code 128
+        std::string codeText;
+    } cases[] = {
+        {"EAN-13", "9300605123458", "9300605123458", "00605123458", "9300605123458"},
+        {"EAN-13", "9123456789013", "9123456789013", "23456789013", "9123456789013"},
+        {"EAN-13", "1012345678904", "1012345678904", "", "12345678904"},
+        {"EAN-13", "2400123456780", "2400123456780", "", "0123456780"},
+        {"EAN-8", "91234568", "", "234568", "91234568"},
+        {"UPC-A", "912345678908", "", "2345678908", "912345678908"},
+        {"UPC-E", "10123454", "", "", "123454"},
+        {"EAN-13", "4006381333931", "4006381333931", "4006381333931", "4006381333931"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format + " " + c.text);
+        const auto article = BarcodeParser::Instance().Parse(c.text, BarcodeParser::DataOf(c.format, false));
+        EXPECT_EQ(article.Value, c.value);
+        EXPECT_EQ(article.Text, c.text);
+        EXPECT_TRUE(article.Unparsed);
+        EXPECT_TRUE(article.FirstAlternate.empty() && article.SecondAlternate.empty() &&
+                    article.ThirdAlternate.empty());
+        const auto code = BarcodeParser::Instance().Parse(c.text, BarcodeParser::DataOf("Code128", false));
+        EXPECT_EQ(code.Value, c.codeValue);
+        EXPECT_EQ(code.Text, c.codeText);
+    }
+    // An ordinary Code 128 still gives the value behind its key.
+    EXPECT_EQ(BarcodeParser::Instance().Parse("9112345678", BarcodeParser::DataOf("Code128", false)).Value,
+              "12345678");
+}
+
+TEST_F(BarcodeParserTest, EachEngineSaysWhichCodesHoldArticleNumbers) {
+    using Data = BarcodeParser::CodeData;
+    for (const char* format : {"EAN-13", "EAN-8", "UPC-A", "UPC-E"}) {
+        EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject(format, "1")),
+                  Data::ArticleNumber)
+            << format;
+        const auto symbology = Platform::BarcodeKitSymbologyFromReaderFormat(format);
+        EXPECT_EQ(BarcodeParser::DataOf(Platform::BarcodeKitCode({'1'}, "1", symbology)), Data::ArticleNumber)
+            << format;
+    }
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("Code128", "1", true)), Data::Gs1);
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("ITF", "1")), Data::Text);
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("DataBar", "1", true)), Data::Gs1);
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::BarcodeKitCode({'1'}, "1", Platform::kSymbologyCode128, true)),
+              Data::Gs1);
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::BarcodeKitCode({'1'}, "1", Platform::kSymbologyQr)),
+              Data::Text);
+}
+
+TEST_F(BarcodeParserTest, MessageEnvelopesOfOtherFormatsGiveNoElements) {
     // Format 07 is free text, 09 binary data: neither is cut into keyed elements.
     for (const std::string& envelope :
          {std::string("07") + "91FREE", "09" + GS + "file" + GS + "none" + GS + "5" + GS + "91BIN"}) {
@@ -264,7 +336,7 @@ TEST(BarcodeParserTest, MessageEnvelopesOfOtherFormatsGiveNoElements) {
     }
 }
 
-TEST(BarcodeParserTest, LastMatchingPatternIsTheEntryFound) {
+TEST_F(BarcodeParserTest, LastMatchingPatternIsTheEntryFound) {
     Texts::PatternTableJson =
         R"([{"p":"^A","name":"first"},{"p":"Z$","name":"second"},{"p":"^Q","name":"none"}])";
     const auto entry = BarcodeParser::Instance().FindPatternEntry("ABCZ");
@@ -273,7 +345,7 @@ TEST(BarcodeParserTest, LastMatchingPatternIsTheEntryFound) {
     EXPECT_EQ(BarcodeParser::Instance().Parse("ABCZ").Value, "ABCZ");
 }
 
-TEST(BarcodeParserTest, PatternThatDoesNotCompileEndsTheSearchWithWhatWasFound) {
+TEST_F(BarcodeParserTest, PatternThatDoesNotCompileEndsTheSearchWithWhatWasFound) {
     Texts::PatternTableJson =
         R"([{"p":"^A","name":"first"},{"p":"(","name":"broken"},{"p":"Z$","name":"later"}])";
     std::vector<std::string> lines;
@@ -286,7 +358,7 @@ TEST(BarcodeParserTest, PatternThatDoesNotCompileEndsTheSearchWithWhatWasFound) 
     EXPECT_NE(lines[0].find("compile"), std::string::npos);
 }
 
-TEST(BarcodeParserTest, BacktrackingPatternHitsTheMatchLimitInsteadOfHanging) {
+TEST_F(BarcodeParserTest, BacktrackingPatternHitsTheMatchLimitInsteadOfHanging) {
     Texts::PatternTableJson = R"([{"p":"^(a+)+$","name":"runaway"}])";
     const std::string input = std::string(40, 'a') + "b";
     const auto result = BarcodeParser::Instance().Parse(input);
@@ -295,7 +367,7 @@ TEST(BarcodeParserTest, BacktrackingPatternHitsTheMatchLimitInsteadOfHanging) {
     EXPECT_EQ(result.Text, input);
 }
 
-TEST(BarcodeParserTest, UnreadablePrefixTableLeavesTheWholeInput) {
+TEST_F(BarcodeParserTest, UnreadablePrefixTableLeavesTheWholeInput) {
     for (const char* table : {"not json", R"({"prefix":"91"})", R"([{"prefix":91}])"}) {
         Texts::PrefixTableJson = table;
         const auto result = BarcodeParser::Instance().Parse("91ABC" + GS + "10X");
@@ -305,7 +377,7 @@ TEST(BarcodeParserTest, UnreadablePrefixTableLeavesTheWholeInput) {
     }
 }
 
-TEST(BarcodeParserTest, PrefixRowWithoutKeyMatchesNothing) {
+TEST_F(BarcodeParserTest, PrefixRowWithoutKeyMatchesNothing) {
     Texts::PrefixTableJson = R"([{"prefix":"91"},{"prefix":null},{"prefix":"10"}])";
     const auto result = BarcodeParser::Instance().Parse("91ABC" + GS + "10X");
     // A row without a key matches no element; the others still work.
@@ -314,7 +386,7 @@ TEST(BarcodeParserTest, PrefixRowWithoutKeyMatchesNothing) {
 
 // A row without a pattern ends the search as a pattern that does not compile does: the rows before it
 // still count, it and the rows after it match nothing.
-TEST(BarcodeParserTest, PatternRowWithoutAPatternEndsTheSearchWithWhatWasFound) {
+TEST_F(BarcodeParserTest, PatternRowWithoutAPatternEndsTheSearchWithWhatWasFound) {
     const struct {
         const char* table;
         const char* found;  // the entry's name, "" for none
@@ -341,19 +413,19 @@ TEST(BarcodeParserTest, PatternRowWithoutAPatternEndsTheSearchWithWhatWasFound) 
     }
 }
 
-TEST(BarcodeParserTest, UnreadablePatternTableOnlyLosesThePatterns) {
+TEST_F(BarcodeParserTest, UnreadablePatternTableOnlyLosesThePatterns) {
     Texts::PatternTableJson = "[";
     EXPECT_EQ(BarcodeParser::Instance().Parse("AB12345678").Value, "");
     EXPECT_EQ(BarcodeParser::Instance().Parse("91ABC").Value, "ABC");
 }
 
-TEST(BarcodeParserTest, ControlCharactersMadeVisibleInOrder) {
+TEST_F(BarcodeParserTest, ControlCharactersMadeVisibleInOrder) {
     const std::string input = std::string("A") + '\x04' + "B" + '\x1d' + "C" + '\x1e';
     EXPECT_EQ(BarcodeParser::MakeControlCharactersVisible(input),
               "A" + Texts::EotDisplayText + "B" + Texts::GsDisplayText + "C" + Texts::RsDisplayText);
 }
 
-TEST(BarcodeParserTest, RemoveControlCharactersKeepsGroupSeparatorsUnlessAsked) {
+TEST_F(BarcodeParserTest, RemoveControlCharactersKeepsGroupSeparatorsUnlessAsked) {
     const std::string input = std::string("A") + '\x04' + "B" + '\x1d' + "C" + '\x1e' + "xx";
     EXPECT_EQ(BarcodeParser::Instance().RemoveControlCharacters(input, "xx"),
               "AB\x1d"
@@ -361,12 +433,12 @@ TEST(BarcodeParserTest, RemoveControlCharactersKeepsGroupSeparatorsUnlessAsked) 
     EXPECT_EQ(BarcodeParser::Instance().RemoveControlCharacters(input, GS), "ABCxx");
 }
 
-TEST(BarcodeParserTest, MissingResourceIsAnError) {
+TEST_F(BarcodeParserTest, MissingResourceIsAnError) {
     EXPECT_THROW(BarcodeParser::Instance().ReadResourceText("no-such-table.json"), std::exception);
 }
 
 // Tables made by iconv (tests/data/barcode/make-tables.sh): each encoding reads as the same text.
-TEST(BarcodeParserTest, ResourceTablesInUtf8AndUtf16ReadAsTheSameText) {
+TEST_F(BarcodeParserTest, ResourceTablesInUtf8AndUtf16ReadAsTheSameText) {
     Platform::Sim::SimWorld world;
     // The tables live in the sources' test data, beside the application's resources.
     const auto folder = std::filesystem::path(Platform::Bundle::Main().ResourcePath()).parent_path() /

@@ -159,18 +159,28 @@ const Platform::ReadCode* Find(const std::vector<Platform::ReadCode>& codes, con
     return found == codes.end() ? nullptr : &*found;
 }
 
+// The codes that pieces of other codes pass for.
+struct ShortCode {
+    ZXing::BarcodeFormat format;
+    std::string text;
+};
+const ShortCode kEan8{ZXing::BarcodeFormat::EAN8, "96385074"};
+const ShortCode kUpce{ZXing::BarcodeFormat::UPCE, "01234565"};
+const ShortCode kItf{ZXing::BarcodeFormat::ITF, "12345678901231"};
+
+// A path shown the frame again and again never passes the text.
+void ExpectNeverPasses(const std::vector<std::string>& formats, const Platform::VideoFrame& frame,
+                       const std::string& text) {
+    Platform::ConfirmingCodeReader reader(formats, 0);
+    for (std::size_t i = 0; i <= Platform::ConfirmingCodeReader::kRecentFrames + 1; ++i) {
+        EXPECT_FALSE(Has(reader.Read(frame), text)) << text << " passed on frame " << i + 1;
+    }
+}
+
 // ITF, EAN-8 and UPC-E pass only when both readers read them: zbar alone, however often (the frame and
 // its smoothed copy, frame after frame), never vouches for them.
 TEST(CameraReadingTest, ShortCodesReadByOneReaderNeverPass) {
-    const struct {
-        ZXing::BarcodeFormat format;
-        std::string text;
-    } codes[] = {
-        {ZXing::BarcodeFormat::EAN8, "96385074"},
-        {ZXing::BarcodeFormat::UPCE, "01234565"},
-        {ZXing::BarcodeFormat::ITF, "12345678901231"},
-    };
-    for (const auto& c : codes) {
+    for (const auto& c : {kEan8, kUpce, kItf}) {
         const auto frame = UnderAnother(c.format, c.text);
         ASSERT_FALSE(Has(Platform::CodeReader::ReadZxing(frame, {}, 0), c.text)) << c.text;
         ASSERT_TRUE(Has(Platform::CodeReader::ReadZbar(frame, {}, 0), c.text)) << c.text;
@@ -189,6 +199,46 @@ TEST(CameraReadingTest, ShortCodesReadByOneReaderNeverPass) {
                 EXPECT_TRUE(Has(passed, "ABCDEFGHIJ")) << c.text;
             }
         }
+    }
+}
+
+// A short code zbar reads on the frame and again on its smoothed copy is still one reader's read. Here
+// zxing-cpp reads only the Code 128 above it, which zbar loses in the noise: zbar's second look, at the
+// smoothed frame, runs (it confirms the Code 128) and reads the short code again.
+TEST(CameraReadingTest, ZbarReadingAShortCodeTwiceIsStillOneReader) {
+    const std::string other = "ABCDEFGHIJKLMNOP";
+    for (const auto& c : {kEan8, kUpce}) {
+        SCOPED_TRACE(c.text);
+        const auto frame = CameraFrame({Label{ZXing::BarcodeFormat::Code128, other, 0.5, 0.4, 900, 180, 0},
+                                        Label{c.format, c.text, 0.5, 0.8, 400, 120, 0}},
+                                       {1280, 720, 10, 0, 1});
+        const auto zxing = Platform::CodeReader::ReadZxing(frame, {}, 0);
+        const auto zbar = Platform::CodeReader::ReadZbar(frame, {}, 0);
+        ASSERT_TRUE(Has(zxing, other) && !Has(zxing, c.text)) << "zxing-cpp must read the other code only";
+        ASSERT_TRUE(Has(zbar, c.text) && !Has(zbar, other)) << "zbar must read the short code only";
+
+        const auto read = Platform::CodeReader::Read(frame);
+        ASSERT_NE(Find(read, other), nullptr);
+        ASSERT_TRUE(Find(read, other)->confirmed) << "zbar's look at the smoothed frame did not run";
+        ASSERT_NE(Find(read, c.text), nullptr);
+        EXPECT_FALSE(Find(read, c.text)->confirmed);
+        ExpectNeverPasses(kKitFormats, frame, c.text);
+    }
+}
+
+// zxing-cpp vouches alone only for a whole EAN-13 or UPC-A; an EAN-8 it reads alone (small, a little
+// turned and blurred: zbar reads it on neither look) waits for zbar, frame after frame.
+TEST(CameraReadingTest, AnEan8ReadByZxingAloneIsNotSelfChecked) {
+    const std::string& text = kEan8.text;
+    const auto frame = CameraFrame({Label{kEan8.format, text, 0.5, 0.5, 200, 40, 5}}, {1280, 720, 0, 1, 1});
+    ASSERT_TRUE(Has(Platform::CodeReader::ReadZxing(frame, {}, 0), text));
+    ASSERT_FALSE(Has(Platform::CodeReader::ReadZbar(frame, {}, 0), text));
+
+    const auto read = Platform::CodeReader::Read(frame);
+    ASSERT_NE(Find(read, text), nullptr);
+    EXPECT_FALSE(Find(read, text)->confirmed);
+    for (const auto& formats : {std::vector<std::string>{}, kKitFormats}) {
+        ExpectNeverPasses(formats, frame, text);
     }
 }
 

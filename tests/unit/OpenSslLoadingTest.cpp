@@ -5,9 +5,16 @@
 
 #include "platform/net/TlsLibrary.h"
 #include "services/CryptoHelper.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/ProcessMaps.h"
 
 namespace {
+
+// Loaded once, a library stays: each test starts in a process of its own.
+class OpenSslLoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
+};
 
 void ExpectNoOpenSsl() {
     ASSERT_FALSE(TestSupport::Mapped("/libcrypto.so"))
@@ -16,7 +23,7 @@ void ExpectNoOpenSsl() {
         << "libssl is linked into the program instead of loaded on first use";
 }
 
-TEST(OpenSslLoadingTest, LibcryptoLoadsAtTheFirstCryptoCallWithoutLibssl) {
+TEST_F(OpenSslLoadingTest, LibcryptoLoadsAtTheFirstCryptoCallWithoutLibssl) {
     ExpectNoOpenSsl();
 
     // openssl dgst -sha512 -binary | base64
@@ -26,7 +33,7 @@ TEST(OpenSslLoadingTest, LibcryptoLoadsAtTheFirstCryptoCallWithoutLibssl) {
     EXPECT_FALSE(TestSupport::Mapped("/libssl.so"));
 }
 
-TEST(OpenSslLoadingTest, LibsslLoadsForTheCertificateCheck) {
+TEST_F(OpenSslLoadingTest, LibsslLoadsForTheCertificateCheck) {
     ExpectNoOpenSsl();
 
     const auto& tls = Platform::TlsLibrary::Get();

@@ -17,11 +17,19 @@
 #include "services/AppSettings.h"
 #include "services/CryptoHelper.h"
 #include "tests/support/CryptoVectors.h"
+#include "tests/support/OwnProcess.h"
 
 namespace Tessrin::IOS {
 namespace {
 
-TEST(PushRegistrationManagerTest, RegistrationBaseUrlFollowsTheEnvironment) {
+// The manager, the secrets' overrides and the decryption password read once live as long as the process:
+// each test starts in a process of its own.
+class PushRegistrationManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
+};
+
+TEST_F(PushRegistrationManagerTest, RegistrationBaseUrlFollowsTheEnvironment) {
     const struct {
         std::int32_t environment;
         std::string expected;
@@ -36,7 +44,7 @@ TEST(PushRegistrationManagerTest, RegistrationBaseUrlFollowsTheEnvironment) {
     }
 }
 
-TEST(PushRegistrationManagerTest, UserPairIsLowerCasedAndAbsentWithoutAUserValue) {
+TEST_F(PushRegistrationManagerTest, UserPairIsLowerCasedAndAbsentWithoutAUserValue) {
     Platform::Sim::SimWorld world;
     EXPECT_EQ(PushRegistrationManager::LoadUserPair().First, std::nullopt);
     EXPECT_EQ(PushRegistrationManager::LoadUserPair().Second, std::nullopt);
@@ -54,6 +62,7 @@ TEST(PushRegistrationManagerTest, UserPairIsLowerCasedAndAbsentWithoutAUserValue
 class UserPairStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TESSRIN_IN_OWN_PROCESS();
         AppSecrets::Override(AppSecrets::kDecryptionPassword, kPassword);
         AppSettings::Environment = 9;  // no back end: the registration ends at once
     }
@@ -147,6 +156,7 @@ TEST_F(UserPairStorageTest, AClearValueWithASeparatorStillReadsAsItIs) {
 class ChangedPasswordTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TESSRIN_IN_OWN_PROCESS();
         AppSecrets::Override(AppSecrets::kDecryptionPassword, "a new password");
         AppSettings::Environment = 9;  // no back end: the registration ends at once
         Platform::Console::SetSink([this](const std::string& line) { console.push_back(line); });
@@ -193,7 +203,7 @@ TEST_F(ChangedPasswordTest, ASecondValueThatDoesNotDecryptIsAbsentBesideAGoodUse
     EXPECT_EQ(LinesNaming(Texts::UserPairKey1), 0);
 }
 
-TEST(PushRegistrationManagerTest, PairsPersistAcrossARestart) {
+TEST_F(PushRegistrationManagerTest, PairsPersistAcrossARestart) {
     Platform::Sim::SimWorld world;
     PushRegistrationManager::SavePrimaryPair("one", "two");
     world.ReloadDefaults();
@@ -203,7 +213,7 @@ TEST(PushRegistrationManagerTest, PairsPersistAcrossARestart) {
 }
 
 // The registration's worker reports back through the main loop, never from its own thread.
-TEST(PushRegistrationManagerTest, RegistrationReturnsAtOnceAndReportsThroughTheMainLoop) {
+TEST_F(PushRegistrationManagerTest, RegistrationReturnsAtOnceAndReportsThroughTheMainLoop) {
     Platform::Sim::SimWorld world;
     AppSettings::Environment = 9;  // no back end: the token request fails at once
     world.HoldWorkers(true);
@@ -220,7 +230,7 @@ TEST(PushRegistrationManagerTest, RegistrationReturnsAtOnceAndReportsThroughTheM
     EXPECT_EQ(manager.RegistrationsFinished(), 1);
 }
 
-TEST(PushRegistrationManagerTest, DeviceIdentifierIsTheVendorIdentifierOrEmpty) {
+TEST_F(PushRegistrationManagerTest, DeviceIdentifierIsTheVendorIdentifierOrEmpty) {
     Platform::Sim::SimWorld world;
     EXPECT_EQ(PushRegistrationManager::GetDeviceIdentifier(), "");
 }

@@ -4,6 +4,7 @@
 
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
+#include "tests/support/OwnProcess.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -14,7 +15,13 @@ constexpr Platform::ReachabilityFlags kConnectionRequired = 0x4;
 constexpr Platform::ReachabilityFlags kDirect = 0x20000;
 constexpr Platform::ReachabilityFlags kWwan = 0x40000;
 
-TEST(ReachabilityHelperTest, ClassifiesFlags) {
+// The helper keeps its probes for the life of the process: each test starts in a process of its own.
+class ReachabilityHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
+};
+
+TEST_F(ReachabilityHelperTest, ClassifiesFlags) {
     const struct {
         Platform::ReachabilityFlags flags;
         bool expected;
@@ -58,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Not available, yet the flags still decide.
                       StatusCase{kConnectionRequired, NetworkStatus::ReachableViaWiFiNetwork}));
 
-TEST(ReachabilityHelperTest, RemoteHostStatusByCarrierOrWiFi) {
+TEST_F(ReachabilityHelperTest, RemoteHostStatusByCarrierOrWiFi) {
     Platform::Sim::SimWorld world;
     auto& sim = world.NetworkReachability();
     sim.SetFlags(ReachabilityHelper::HostName(), kReachable | kWwan);
@@ -70,7 +77,7 @@ TEST(ReachabilityHelperTest, RemoteHostStatusByCarrierOrWiFi) {
     EXPECT_EQ(sim.CreatedProbes(), std::vector<std::string>{ReachabilityHelper::HostName()});
 }
 
-TEST(ReachabilityHelperTest, TheRemoteHostProbeUsesTheDeployedHostName) {
+TEST_F(ReachabilityHelperTest, TheRemoteHostProbeUsesTheDeployedHostName) {
     EXPECT_EQ(ReachabilityHelper::HostName(), Texts::ReachabilityProbeHost);
     Texts::ApplyOverrides({{"ReachabilityProbeHost", "deployed-portal.example"}});
     EXPECT_EQ(ReachabilityHelper::HostName(), "deployed-portal.example");
@@ -81,7 +88,7 @@ TEST(ReachabilityHelperTest, TheRemoteHostProbeUsesTheDeployedHostName) {
     EXPECT_EQ(sim.CreatedProbes(), std::vector<std::string>{"deployed-portal.example"});
 }
 
-TEST(ReachabilityHelperTest, LocalWifiNeedsADirectAdHocNetwork) {
+TEST_F(ReachabilityHelperTest, LocalWifiNeedsADirectAdHocNetwork) {
     Platform::Sim::SimWorld world;
     auto& sim = world.NetworkReachability();
     sim.SetFlags(SimReachability::kAdHocTarget, kReachable);
@@ -92,7 +99,7 @@ TEST(ReachabilityHelperTest, LocalWifiNeedsADirectAdHocNetwork) {
     EXPECT_EQ(ReachabilityHelper::LocalWifiConnectionStatus(), NetworkStatus::NotReachable);
 }
 
-TEST(ReachabilityHelperTest, IsHostReachableProbesOnceAndNeverForAnEmptyHost) {
+TEST_F(ReachabilityHelperTest, IsHostReachableProbesOnceAndNeverForAnEmptyHost) {
     Platform::Sim::SimWorld world;
     auto& sim = world.NetworkReachability();
     EXPECT_FALSE(ReachabilityHelper::IsHostReachable(""));
@@ -106,7 +113,7 @@ TEST(ReachabilityHelperTest, IsHostReachableProbesOnceAndNeverForAnEmptyHost) {
     EXPECT_FALSE(ReachabilityHelper::IsHostReachable("portal.test"));
 }
 
-TEST(ReachabilityHelperTest, ChangesArriveOnlyOnceAProbeExistsAndThroughTheMainLoop) {
+TEST_F(ReachabilityHelperTest, ChangesArriveOnlyOnceAProbeExistsAndThroughTheMainLoop) {
     Platform::Sim::SimWorld world;
     auto& sim = world.NetworkReachability();
     int changes = 0;
@@ -135,7 +142,7 @@ TEST(ReachabilityHelperTest, ChangesArriveOnlyOnceAProbeExistsAndThroughTheMainL
     EXPECT_EQ(changes, 1);
 }
 
-TEST(ReachabilityHelperTest, AvailabilityFillsTheFlagsAndKeepsOneProbePerTarget) {
+TEST_F(ReachabilityHelperTest, AvailabilityFillsTheFlagsAndKeepsOneProbePerTarget) {
     Platform::Sim::SimWorld world;
     auto& sim = world.NetworkReachability();
     sim.SetFlags(SimReachability::kDefaultRouteTarget, kReachable | kConnectionRequired);

@@ -51,13 +51,14 @@ protected:
         const auto close = ExpectedClose();
         return {GetParam().width - (close.width + Sw(15)), close.y, close.width, close.height};
     }
-    // Portrait: the width's scale, at most twice the height's, so the text fits the height-scaled boxes on
-    // a window far wider than a phone's shape.
+    // Portrait: the width's scale; otherwise the height's.
     double ExpectedFont(double v) const {
-        const double w = GetParam().width;
-        const double h = GetParam().height;
-        return Portrait() ? v * std::min(w / 375, 2 * h / 667) : v / 375 * h;
+        return Portrait() ? v * (GetParam().width / 375) : v / 375 * GetParam().height;
     }
+    // Each text at most three quarters of its box's height: only a window far wider than a phone's shape
+    // meets that limit.
+    double ExpectedTitleFont() const { return std::min(ExpectedFont(14), 0.75 * Sh(90)); }
+    double ExpectedButtonFont() const { return std::min(ExpectedFont(15), 0.75 * Sh(40)); }
 
     Platform::Sim::SimWorld world;
 };
@@ -86,7 +87,7 @@ TEST_P(ScanOverlayTest, CameraLayerBuildsItsViewsInStackingOrder) {
     EXPECT_EQ(layer.TitleLabel->TextColor(), AppSettings::RedColor);
     EXPECT_EQ(layer.TitleLabel->BackgroundColor(), AppSettings::GrayColor);
     EXPECT_EQ(layer.TitleLabel->Alignment(), Platform::TextAlignment::Center);
-    EXPECT_EQ(layer.TitleLabel->GetFont(), (Platform::Font{Texts::ScanOverlayFontName, ExpectedFont(14)}));
+    EXPECT_EQ(layer.TitleLabel->GetFont(), (Platform::Font{Texts::ScanOverlayFontName, ExpectedTitleFont()}));
     EXPECT_EQ(layer.Bar->BackgroundColor(), AppSettings::RedColor);
     EXPECT_TRUE(layer.Bar->Text().empty());
     for (const auto& [button, title] : {std::pair{layer.CloseButton, Texts::ScanCloseTitle},
@@ -94,7 +95,7 @@ TEST_P(ScanOverlayTest, CameraLayerBuildsItsViewsInStackingOrder) {
         EXPECT_EQ(button->Title(), title);
         EXPECT_EQ(button->TitleColor(), AppSettings::RedColor);
         EXPECT_EQ(button->BackgroundColor(), AppSettings::GrayColor);
-        EXPECT_EQ(button->GetFont(), (Platform::Font{Texts::ScanOverlayFontName, ExpectedFont(15)}));
+        EXPECT_EQ(button->GetFont(), (Platform::Font{Texts::ScanOverlayFontName, ExpectedButtonFont()}));
     }
 }
 
@@ -131,8 +132,8 @@ TEST_P(ScanOverlayTest, ContainerOverlayUsesTheTallerStripInLandscapeAndKeepsIts
     EXPECT_EQ(container.ScanTitleLabel->Frame(), (Rect{0, 0, GetParam().width, Sh(Landscape() ? 100 : 90)}));
     EXPECT_EQ(container.ScanCloseButton->Frame(), ExpectedClose());
     EXPECT_EQ(container.ScanTorchButton->Frame(), ExpectedTorch());
-    EXPECT_EQ(container.ScanTitleLabel->GetFont().size, ExpectedFont(14));
-    EXPECT_EQ(container.ScanCloseButton->GetFont().size, ExpectedFont(15));
+    EXPECT_EQ(container.ScanTitleLabel->GetFont().size, ExpectedTitleFont());
+    EXPECT_EQ(container.ScanCloseButton->GetFont().size, ExpectedButtonFont());
     EXPECT_EQ(container.Orientation, GetParam().orientation);
     EXPECT_DOUBLE_EQ(Views::TessrinWkController::ScaleFontWidth(25), 25 / 375.0 * GetParam().width);
 }
@@ -149,6 +150,46 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScanOverlayTest,
                                            OverlayCase{"SmallDesktopWindow", 360, 640, 1},
                                            OverlayCase{"WideDesktopWindow", 1920, 1080, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every text keeps the width's (or in landscape the height's) scale wherever it fits its box; on a wide
+// window only the buttons' titles are held to their buttons, and the title keeps its size.
+TEST(ScanOverlayFontTest, EachTextIsHeldToItsOwnBoxOnly) {
+    const struct {
+        const char* name;
+        double width;
+        double height;
+        int orientation;
+        double title;
+        double button;
+    } cases[] = {
+        {"design", 375, 667, 1, 14, 15},
+        {"large phone", 414, 896, 1, 14 * (414 / 375.0), 15 * (414 / 375.0)},
+        {"phone landscape", 667, 375, 3, 14 / 375.0 * 375, 15 / 375.0 * 375},
+        {"tablet portrait", 768, 1024, 1, 14 * (768 / 375.0), 15 * (768 / 375.0)},
+        {"tablet landscape", 1024, 768, 4, 14 / 375.0 * 768, 15 / 375.0 * 768},
+        // The title's strip is 97 pixels high, so its 48 pixels fit; "Close" at 51 would not fit 43.
+        {"wide desktop", 1280, 720, 1, 14 * (1280 / 375.0), 0.75 * (40 / 667.0 * 720)},
+        {"very wide desktop", 2560, 400, 1, 0.75 * (90 / 667.0 * 400), 0.75 * (40 / 667.0 * 400)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::Sim::SimWorld world;
+        world.SetOrientation(c.orientation);
+        AppDelegate::Window = std::make_shared<Platform::Window>(Rect{0, 0, c.width, c.height});
+        BCCameraLayer layer;
+        Views::TessrinWkController container;
+        container.GetView();
+        container.CreateScanOverlay();
+        for (const auto& title : {layer.TitleLabel, container.ScanTitleLabel}) {
+            EXPECT_DOUBLE_EQ(title->GetFont().size, c.title);
+        }
+        for (const auto& button :
+             {layer.CloseButton, layer.TorchButton, container.ScanCloseButton, container.ScanTorchButton}) {
+            EXPECT_DOUBLE_EQ(button->GetFont().size, c.button);
+        }
+        AppDelegate::Window.reset();
+    }
+}
 
 TEST(ScanOverlayDesignTest, OnTheDesignWindowEveryScaledValueIsItsDesignValue) {
     Platform::Sim::SimWorld world;

@@ -13,18 +13,26 @@
 #include "platform/sim/SimWorld.h"
 #include "services/AppSecrets.h"
 #include "services/UserDefaultsHelper.h"
+#include "tests/support/OwnProcess.h"
 
 namespace {
 
 using Platform::Sim::SimWorld;
 using Tessrin::IOS::UserDefaultsHelper;
 
-TEST(UserDefaultsHelperTest, AbsentKeyGivesEmptyText) {
+// The decryption password is read once per process, and secrets' overrides stay: each test starts in a
+// process of its own.
+class UserDefaultsHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override { TESSRIN_IN_OWN_PROCESS(); }
+};
+
+TEST_F(UserDefaultsHelperTest, AbsentKeyGivesEmptyText) {
     SimWorld world;
     EXPECT_EQ(UserDefaultsHelper::GetString("never written"), "");
 }
 
-TEST(UserDefaultsHelperTest, ValuesRoundTripAndSurviveARestart) {
+TEST_F(UserDefaultsHelperTest, ValuesRoundTripAndSurviveARestart) {
     SimWorld world;
     const struct {
         std::string key;
@@ -49,7 +57,7 @@ TEST(UserDefaultsHelperTest, ValuesRoundTripAndSurviveARestart) {
     }
 }
 
-TEST(UserDefaultsHelperTest, OverwriteKeepsTheLastValue) {
+TEST_F(UserDefaultsHelperTest, OverwriteKeepsTheLastValue) {
     SimWorld world;
     UserDefaultsHelper::SaveString("first", "k");
     UserDefaultsHelper::SaveString("", "k");
@@ -58,7 +66,7 @@ TEST(UserDefaultsHelperTest, OverwriteKeepsTheLastValue) {
     EXPECT_TRUE(world.Defaults().HasPersistentValue("k"));
 }
 
-TEST(UserDefaultsHelperTest, SaveLeavesNoTemporaryFile) {
+TEST_F(UserDefaultsHelperTest, SaveLeavesNoTemporaryFile) {
     SimWorld world;
     UserDefaultsHelper::SaveString("v", "k");
     const auto folder = std::filesystem::path(world.Defaults().FilePath()).parent_path();
@@ -67,13 +75,13 @@ TEST(UserDefaultsHelperTest, SaveLeavesNoTemporaryFile) {
     }
 }
 
-TEST(UserDefaultsHelperTest, RegisteredDefaultIsReadToo) {
+TEST_F(UserDefaultsHelperTest, RegisteredDefaultIsReadToo) {
     SimWorld world;
     world.Defaults().RegisterDefaults({{"agent", "Engine/1"}});
     EXPECT_EQ(UserDefaultsHelper::GetString("agent"), "Engine/1");
 }
 
-TEST(UserDefaultsHelperTest, DecryptionPasswordComesFromTheSecrets) {
+TEST_F(UserDefaultsHelperTest, DecryptionPasswordComesFromTheSecrets) {
     Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "from settings");
     EXPECT_EQ(UserDefaultsHelper::DecryptionPassword(), "from settings");
     // Set once, on first use.
@@ -91,7 +99,7 @@ std::vector<std::string> StartCheckLines() {
     return console;
 }
 
-TEST(UserDefaultsHelperTest, NoDecryptionPasswordAnywhereIsSaidAtTheStartCheck) {
+TEST_F(UserDefaultsHelperTest, NoDecryptionPasswordAnywhereIsSaidAtTheStartCheck) {
     char pattern[] = "/tmp/tessrin-no-settings-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
     ::unsetenv("TESSRIN_DECRYPTION_PASSWORD");
@@ -108,12 +116,12 @@ TEST(UserDefaultsHelperTest, NoDecryptionPasswordAnywhereIsSaidAtTheStartCheck) 
     std::filesystem::remove_all(folder);
 }
 
-TEST(UserDefaultsHelperTest, AConfiguredDecryptionPasswordIsNotMentionedAtTheStartCheck) {
+TEST_F(UserDefaultsHelperTest, AConfiguredDecryptionPasswordIsNotMentionedAtTheStartCheck) {
     Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "configured");
     EXPECT_TRUE(StartCheckLines().empty());
 }
 
-TEST(UserDefaultsHelperTest, AnEmptyDecryptionPasswordIsSaidAtTheStartCheckToo) {
+TEST_F(UserDefaultsHelperTest, AnEmptyDecryptionPasswordIsSaidAtTheStartCheckToo) {
     Tessrin::IOS::AppSecrets::Override(Tessrin::IOS::AppSecrets::kDecryptionPassword, "");
     const auto lines = StartCheckLines();
     ASSERT_EQ(lines.size(), 1u);
