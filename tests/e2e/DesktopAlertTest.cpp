@@ -14,6 +14,7 @@
 #include "platform/ui/ViewController.h"
 #include "services/UpdateCheck.h"
 #include "tests/e2e/DesktopFixture.h"
+#include "tests/e2e/KeyboardInput.h"
 #include "web/ScriptPanels.h"
 
 // Last: Xlib's macros (None, Status, Bool) would clash with the names above.
@@ -39,17 +40,8 @@ GtkWidget* MappedDialog() {
     return found;
 }
 
-// A key press and release as the keyboard makes them (through the X server's test extension), with the
-// dialog holding the input focus.
 void PressEscape(GtkWidget* dialog) {
-    GdkWindow* window = gtk_widget_get_window(dialog);
-    Display* display = GDK_WINDOW_XDISPLAY(window);
-    XSetInputFocus(display, GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
-    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
-    ASSERT_NE(escape, 0);
-    XTestFakeKeyEvent(display, escape, True, CurrentTime);
-    XTestFakeKeyEvent(display, escape, False, CurrentTime);
-    XFlush(display);
+    E2E::PressKey(dialog, XK_Escape);
 }
 
 // What a window manager sends when its close button is pressed; it may ignore the "not deletable" hint.
