@@ -84,12 +84,13 @@ TEST_F(AlertCloseFlowTest, EachAlertAnswersACloseWithItsDismissingButtonOrStays)
         world.RunUntilIdle();
         ASSERT_FALSE(world.Alerts().Visible().empty()) << "no alert came up";
         const auto alert = world.Alerts().Visible().back();
-        std::optional<std::int64_t> pressed;
-        alert->Clicked.Add([&pressed](std::int64_t index) { pressed = index; });
+        // Shared: an alert that stays is tapped away by the next case, after this one's scope.
+        const auto pressed = std::make_shared<std::optional<std::int64_t>>();
+        alert->Clicked.Add([pressed](std::int64_t index) { *pressed = index; });
 
         EXPECT_EQ(alert->Close(), c.pressed.has_value());
         world.RunUntilIdle();
-        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(*pressed, c.pressed);
         EXPECT_EQ(alert->IsVisible(), !c.pressed.has_value());
         EXPECT_EQ(world.App().OpenedUrls().size(), before) << "a close opened something";
     }
