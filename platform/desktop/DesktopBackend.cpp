@@ -30,6 +30,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextUtil.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/PushService.h"
 #include "platform/ui/Application.h"
@@ -108,7 +109,8 @@ bool OpenInSystem(const std::string& url) {
     GError* error = nullptr;
     const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error) != FALSE;
     if (error != nullptr) {
-        Console::WriteLine(std::string("Cannot open ") + url + ": " + error->message);
+        // Without its query: it may carry values meant for the site only.
+        Console::WriteLine("Cannot open " + TextUtil::WithoutQuery(url) + ": " + error->message);
         g_error_free(error);
     }
     return opened;
