@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "platform/ui/Application.h"
 #include "web/SystemLinkGate.h"
 #include "web/UrlRules.h"
 
@@ -27,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Platform::Error&) {
         // Not an absolute URI: refused before any rule.
     }
-    // What the gate lets through, the app reads.
-    if (Tessrin::IOS::SystemLinkGate::Allows(url) && !UrlRules::IsReadable(url)) {
+    // What the gate lets through, the app reads; the settings page's own text is a scheme alone.
+    if (Tessrin::IOS::SystemLinkGate::Allows(url) && !UrlRules::IsReadable(url) &&
+        url != Platform::Application::kOpenSettingsUrlString) {
         std::abort();
     }
     UrlRules::IsPagePathA(url);
