@@ -26,6 +26,11 @@ bool IsListed(const std::string& scheme) {
     return std::find(kSchemes.begin(), kSchemes.end(), lower) != kSchemes.end();
 }
 
+// The settings page's own text is a scheme alone, not a URL the app reads.
+bool Passes(const std::string& url, const std::optional<Platform::Uri>& uri) noexcept {
+    return url == Platform::Application::kOpenSettingsUrlString || (uri && IsListed(uri->Scheme()));
+}
+
 std::string Refusal(const std::optional<Platform::Uri>& uri) {
     if (!uri) {
         return "the app cannot read the link";
@@ -42,16 +47,13 @@ const std::array<std::string_view, 4>& SystemLinkGate::Schemes() {
 }
 
 bool SystemLinkGate::Allows(const std::string& url) noexcept {
-    if (url == Platform::Application::kOpenSettingsUrlString) {
-        return true;
-    }
-    const auto uri = Read(url);
-    return uri && IsListed(uri->Scheme());
+    return Passes(url, Read(url));
 }
 
 bool SystemLinkGate::Open(const std::string& url) {
-    if (!Allows(url)) {
-        Platform::Console::WriteLine(kRefusedPrefix + Refusal(Read(url)));
+    const auto uri = Read(url);
+    if (!Passes(url, uri)) {
+        Platform::Console::WriteLine(kRefusedPrefix + Refusal(uri));
         return false;
     }
     return Platform::Application::Shared().OpenUrl(url);
