@@ -565,6 +565,55 @@ TEST_F(LoadEndsTest, ALoadThatReplacesAHangingOneStartsItsOwnCount) {
     EXPECT_TRUE(StatusShown());
 }
 
+// The launch has one count, from its first load: a second load that starts during the launch and hangs
+// too neither starts it again nor moves the slow-load text or the offline page later.
+TEST_F(LoadEndsTest, ASecondLaunchLoadKeepsTheCountOfTheFirst) {
+    world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
+    Launch();
+    world.AdvanceBy(50s);
+    Follow(Link("news"));
+    ASSERT_FALSE(Container().PortalReady);
+    ASSERT_TRUE(WebView().IsLoading());
+
+    world.AdvanceBy(9s);
+    EXPECT_FALSE(StatusShown());
+    world.AdvanceBy(1s);
+    EXPECT_TRUE(StatusShown()) << "the text did not come a minute after the launch began";
+    world.AdvanceBy(59s);
+    EXPECT_FALSE(IsOfflinePage(Loads().back().url));
+    world.AdvanceBy(1s);
+    EXPECT_TRUE(IsOfflinePage(Loads().back().url)) << "no offline page two minutes after the launch began";
+}
+
+// A site that is not the portal's, though its host begins with the portal's host text: its failure to be
+// reached says nothing of the portal, and when its load hangs the offline page returns home, not there.
+TEST_F(LoadEndsTest, AnotherSitesLoadNeitherShowsTheOfflinePageAtOnceNorBecomesItsReturnTarget) {
+    // A portal without a port, so another host can extend its host text.
+    Texts::BaseUrlEnvironment0 = "https://portal.tessrin.example";
+    Launch();
+    ASSERT_TRUE(Container().PortalReady);
+    for (const std::string& site :
+         std::vector<std::string>{"https://other.example/portal/orders/elsewhere",
+                                  Texts::BaseUrlEnvironment0 + ".evil.test/portal/orders/elsewhere"}) {
+        SCOPED_TRACE(site);
+        world.Web().ClickLink(WebView(), Link("news"));
+        world.RunUntilIdle();
+        Follow(site);
+        ASSERT_TRUE(WebView().IsLoading());
+        const auto loads = Loads().size();
+        End(LoadEnd::CannotReachThePortal);
+        world.RunUntilIdle();
+        EXPECT_EQ(Loads().size(), loads) << Loads().back().url;
+
+        const std::string home = AppDelegate::HomeUrl.value_or("");
+        Follow(site);
+        world.AdvanceBy(120s);
+        const std::string offline = Loads().back().url;
+        ASSERT_TRUE(IsOfflinePage(offline)) << offline;
+        EXPECT_TRUE(offline.ends_with(HomeParameter(home))) << offline;
+    }
+}
+
 // A portal load that fails because the portal cannot be reached shows the offline page at once, which
 // returns to the page asked for. A failure of another kind, a failure to reach another site and a step
 // back in the history leave the page as it is.

@@ -35,6 +35,8 @@ TEST(SystemLinkGateTest, OnlyReadableWebMailTelephoneAndSettingsLinksPass) {
         {"tessrin://open/portal/x", false},
         {"x-scheme-handler:evil", false},
         {"ms-settings:", false},
+        {std::string(Platform::Application::kOpenSettingsUrlString) + "x", false},
+        {std::string(Platform::Application::kOpenSettingsUrlString) + "//evil.example/x", false},
         {"http://a!b.example/portal/session/", false},
         {"http://127.0.0.1:18441/portal/session/ x", false},
         {"http://evil.example\\@127.0.0.1/portal/account/x", false},
