@@ -27,18 +27,7 @@ namespace {
 
 using namespace Tessrin::IOS;
 
-// The message dialog on screen, if any.
-GtkWidget* MappedDialog() {
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it != nullptr; it = it->next) {
-        if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data))) {
-            found = GTK_WIDGET(it->data);
-        }
-    }
-    g_list_free(windows);
-    return found;
-}
+using E2E::MappedDialog;
 
 void PressEscape(GtkWidget* dialog) {
     E2E::PressKey(dialog, XK_Escape);

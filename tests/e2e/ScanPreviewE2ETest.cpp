@@ -9,7 +9,9 @@
 
 #include "platform/desktop/GstCameraService.h"
 #include "platform/media/PreviewLayer.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "resources/Texts.h"
 #include "shell/AppDelegate.h"
 #include "tests/e2e/DesktopFixture.h"
@@ -71,6 +73,24 @@ protected:
         controller = std::make_shared<ScannerOnlyController>();
         AppDelegate::Window->SetRootViewController(controller);
         AppDelegate::Window->MakeKeyAndVisible();
+    }
+
+    // A page in the window under the scanners that counts the Escape keys without a modifier it receives.
+    std::shared_ptr<Platform::WebView> ShowPageCountingEscapes() {
+        auto page = std::make_shared<Platform::WebView>(controller->GetView()->Bounds(),
+                                                        std::make_shared<Platform::WebViewConfiguration>());
+        controller->GetView()->AddSubview(page);
+        page->LoadData(
+            "<html><body><script>window.escapes = 0; addEventListener('keydown', (e) => { if (e.key === "
+            "'Escape' && !e.ctrlKey && !e.shiftKey) { ++window.escapes; } });</script></body></html>",
+            "text/html", "UTF-8", "http://127.0.0.1/");
+        EXPECT_TRUE(RunUntil([&] { return page->Url() && !page->IsLoading(); })) << "the page did not load";
+        return page;
+    }
+    int PlainEscapesOf(Platform::WebView& page) {
+        const auto task = page.EvaluateJavaScript("String(window.escapes)");
+        EXPECT_TRUE(RunUntil([&] { return task.IsCompleted(); })) << "the page did not answer";
+        return task.IsCompleted() ? std::stoi(task.Result().text.value_or("-1")) : -1;
     }
 
     std::shared_ptr<ScannerOnlyController> controller;
@@ -140,16 +160,27 @@ TEST_F(ScanPreviewE2ETest, KitPickerShowsTheCameraPictureUnderItsOverlay) {
     EXPECT_EQ(E2E::DarkPixels(shown, closeEdge), 0) << "the picture covers the close button";
 }
 
-// Escape closes either scanner as its Close button does; with no scanner up it is the page's key.
+// Escape closes either scanner as its Close button does (Escape with a modifier is another key); with no
+// scanner up it is the page's key.
 TEST_F(ScanPreviewE2ETest, EscapeClosesTheScannerAsItsCloseButtonDoes) {
     const auto picture = WriteHalvesPicture((root / "halves.png").string());
     ASSERT_FALSE(picture.empty());
     ShowScannerOnly(picture);
+    const auto page = ShowPageCountingEscapes();
     controller->CreateScanOverlay();
     RunUntil([] { return false; }, 1);
 
     controller->StartCameraScanner();
     ASSERT_TRUE(RunUntil([&] { return controller->PreviewLayer->LatestFrame() != nullptr; }));
+    const E2E::KeyReleases releases(E2E::AppWindowWidget());
+    for (const KeySym modifier : {XK_Control_L, XK_Shift_L}) {
+        const int before = releases.Counted();
+        E2E::PressKey(E2E::AppWindowWidget(), XK_Escape, {modifier});
+        ASSERT_TRUE(RunUntil([&] { return releases.Counted() == before + 2; })) << "the keys did not arrive";
+        RunUntil([] { return false; }, 1);
+        EXPECT_NE(controller->CameraOverlay->Superview(), nullptr)
+            << "Escape with a modifier closed the scanner";
+    }
     E2E::PressKey(E2E::AppWindowWidget(), XK_Escape);
     EXPECT_TRUE(RunUntil([&] { return controller->CameraOverlay->Superview() == nullptr; }, 5))
         << "Escape left the camera scanner open";
@@ -163,12 +194,38 @@ TEST_F(ScanPreviewE2ETest, EscapeClosesTheScannerAsItsCloseButtonDoes) {
         << "Escape left the kit picker open";
     EXPECT_EQ(controller->BarcodePicker, nullptr);
 
-    // Nothing of the scanners is left that the key could press.
+    // Nothing of the scanners is left that the key could press: it is the page's.
     int closes = 0;
     controller->ScanCloseButton->TouchUpInside.Add([&closes] { ++closes; });
+    gtk_widget_grab_focus(static_cast<GtkWidget*>(page->Impl().NativeWidget()));
     E2E::PressKey(E2E::AppWindowWidget(), XK_Escape);
-    RunUntil([] { return false; }, 1);
+    EXPECT_TRUE(RunUntil([&] { return PlainEscapesOf(*page) > 0; })) << "the page did not receive Escape";
+    EXPECT_EQ(PlainEscapesOf(*page), 1) << "a key that closed a scanner reached the page";
     EXPECT_EQ(closes, 0);
+}
+
+// An open alert holds the keys sent to the window under it: Escape there leaves the scanner open.
+TEST_F(ScanPreviewE2ETest, EscapeForTheWindowUnderAnOpenAlertLeavesTheScannerOpen) {
+    const auto picture = WriteHalvesPicture((root / "halves.png").string());
+    ASSERT_FALSE(picture.empty());
+    ShowScannerOnly(picture);
+    controller->CreateScanOverlay();
+    controller->StartCameraScanner();
+    ASSERT_TRUE(RunUntil([&] { return controller->PreviewLayer->LatestFrame() != nullptr; }));
+    const auto alert = std::make_shared<Platform::AlertView>("Scanner", "An alert over it", "OK",
+                                                             std::vector<std::string>{});
+    alert->Show();
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (dialog = E2E::MappedDialog()) != nullptr; })) << "no dialog came up";
+
+    E2E::PressKey(E2E::AppWindowWidget(), XK_Escape);
+    // A key for the dialog after it: once it has arrived, so has the window's Escape.
+    const E2E::KeyReleases releases(dialog);
+    E2E::PressKey(dialog, XK_Shift_L);
+    ASSERT_TRUE(RunUntil([&] { return releases.Counted() > 0; })) << "the key did not reach the dialog";
+    RunUntil([] { return false; }, 1);
+    EXPECT_NE(controller->CameraOverlay->Superview(), nullptr) << "Escape under the alert closed the scanner";
+    EXPECT_TRUE(alert->IsVisible());
 }
 
 }  // namespace
