@@ -320,6 +320,8 @@ TEST_F(SecondaryBrowserEndsE2ETest, BackToThePortalWhileThePageLoadsTakesTheOver
     EXPECT_EQ(ActivityIndicator::Current, nullptr);
 }
 
+// The load's own end gives the overlay back, no close needed: the finished page's hide, or the failure's
+// release (before the commit); a page that broke leaves the browser up, unseen, to be closed.
 TEST_F(SecondaryBrowserEndsE2ETest, APageThatComesOrBreaksTakesTheOverlayAwayAndTheBrowserStays) {
     for (const auto end : {SlowPage::End::Come, SlowPage::End::Break}) {
         SCOPED_TRACE(end == SlowPage::End::Come ? "comes" : "breaks");
