@@ -116,8 +116,7 @@ bool IsInside(const fs::path& file, const fs::path& folder) {
     return inFolder == folder.end() && inFile != file.end();
 }
 
-// The stored file a file URL names, resolved; nothing (with the reason) when it is not one of the app's
-// documents.
+// The path with symbolic links and ".." resolved; nothing when it names no existing file.
 std::optional<fs::path> Resolved(const std::string& path) noexcept {
     try {
         std::error_code error;
@@ -128,6 +127,7 @@ std::optional<fs::path> Resolved(const std::string& path) noexcept {
     }
 }
 
+// A file URL's path on this machine (no host or "localhost"), resolved.
 std::optional<fs::path> LocalPath(const Platform::Uri& uri) noexcept {
     try {
         const std::string host = ToLowerAscii(uri.Host());
