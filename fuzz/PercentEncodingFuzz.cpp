@@ -1,9 +1,11 @@
 // Percent-encoding: the first byte picks the allowed set (the app's own adds "%"), the rest is the
 // text. Every byte outside the set becomes one %XX escape; without "%" in the set, decoding the
-// result gives the text back.
+// result gives the text back, and so does the platform's decoder unless the text holds a NUL, which it
+// refuses. Any text at all goes through the decoder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,5 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!allowed.Contains('%') && Decode(encoded) != text) {
         std::abort();
     }
+    const auto decoded = Platform::RemovePercentEncoding(encoded);
+    if (!allowed.Contains('%') &&
+        decoded != (text.find('\0') == std::string_view::npos ? std::optional<std::string>(std::string(text))
+                                                              : std::nullopt)) {
+        std::abort();
+    }
+    Platform::RemovePercentEncoding(text);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The URL rules on any link a page can ask for: ClassifyLink, the page tests and the gate to the
-// system's handlers, with the portal's base URL after a newline in the input.
+// system's handlers, with the portal's base URL after a newline in the input. The log form of the text
+// keeps no user information to mask a second time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "platform/foundation/UrlUserInfo.h"
 #include "platform/ui/Application.h"
 #include "web/SystemLinkGate.h"
 #include "web/UrlRules.h"
@@ -31,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the gate lets through, the app reads; the settings page's own text is a scheme alone.
     if (Tessrin::IOS::SystemLinkGate::Allows(url) && !UrlRules::IsReadable(url) &&
         url != Platform::Application::kOpenSettingsUrlString) {
+        std::abort();
+    }
+    const std::string logged = Platform::UrlUserInfo::ForLog(input);
+    if (Platform::UrlUserInfo::ForLog(logged) != logged) {
         std::abort();
     }
     UrlRules::IsPagePathA(url);

@@ -15,6 +15,7 @@
 #include "services/PushRegistration.h"
 #include "services/UpdateCheck.h"
 #include "services/UserDefaultsHelper.h"
+#include "web/SystemLinkGate.h"
 
 namespace Tessrin::IOS {
 namespace {
@@ -222,7 +223,7 @@ std::string PushRegistrationManager::GetDeviceIdentifier() {
 
 void PushRegistrationManager::ShowUpdateAlert(std::int32_t mode, Platform::ViewController& presenter) {
     using Platform::AlertController;
-    const auto openUpdate = [] { Platform::Application::Shared().OpenUrl(Texts::UpdateUrl); };
+    const auto openUpdate = [] { SystemLinkGate::Open(Texts::UpdateUrl); };
     std::shared_ptr<AlertController> alert;
     if (mode == UpdateCheck::kForcedUpdate) {
         alert = std::make_shared<AlertController>(Texts::ForcedUpdateTitle, Texts::ForcedUpdateMessage,

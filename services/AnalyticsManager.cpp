@@ -1,5 +1,6 @@
 #include "services/AnalyticsManager.h"
 
+#include "platform/foundation/UrlUserInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "resources/Texts.h"
@@ -29,10 +30,10 @@ void AnalyticsManager::Send(const std::string& eventName, const std::optional<Pa
         sdk.LogEvent(eventName, std::nullopt);
         return;
     }
-    // The SDK's own dictionary: each key paired with its value.
+    // The SDK's own dictionary: each key paired with its value, never with a URL's user information.
     Platform::AnalyticsService::Parameters native;
     for (const auto& [key, value] : *parameters) {
-        native.emplace(key, value);
+        native.emplace(key, Platform::UrlUserInfo::ForLog(value));
     }
     sdk.LogEvent(eventName, native);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UrlUserInfo.h"
 #include "resources/Texts.h"
 
 namespace Tessrin::IOS {
@@ -139,8 +140,10 @@ void FileLogger::AppendToFile(const std::string& path, const std::string& entry)
         throw IoError("cannot open the log file", path, errno);
     }
     // A process killed in the middle of an entry leaves a piece without its line break: start on a
-    // new line, so the piece stays a line of its own instead of running into this entry.
-    const std::string text = (EndsInsideALine(file.Get()) ? "\n" : "") + entry + "\n";
+    // new line, so the piece stays a line of its own instead of running into this entry. No entry keeps
+    // a URL's user information.
+    const std::string text =
+        (EndsInsideALine(file.Get()) ? "\n" : "") + Platform::UrlUserInfo::ForLog(entry) + "\n";
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t count = ::write(file.Get(), text.data() + written, text.size() - written);

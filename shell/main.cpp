@@ -13,6 +13,7 @@
 #include "platform/core/Error.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
+#include "platform/foundation/UrlUserInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sim/SimWorld.h"
@@ -389,10 +390,12 @@ int RunSimulation(int argc, char** argv) {
     world.Notifications().Answer(true);
     world.RunUntilIdle();
 
+    // The report's URLs as every console line writes them: without their user information.
+    const auto logged = [](const std::string& text) { return Platform::UrlUserInfo::ForLog(text); };
     std::cout << "backend: simulation\n";
     std::cout << "base URL: " << AppDelegate::BaseUrl << "\n";
     std::cout << "home URL: " << AppDelegate::HomeUrl.value_or("") << "\n";
-    std::cout << "pending URL: \"" << AppDelegate::PendingUrl.value_or("") << "\"\n";
+    std::cout << "pending URL: \"" << logged(AppDelegate::PendingUrl.value_or("")) << "\"\n";
     std::cout
         << "user agent: "
         << Platform::UserDefaults::Standard().StringForKey(Texts::UserAgentDefaultsKey).value_or("(none)")
@@ -400,13 +403,13 @@ int RunSimulation(int argc, char** argv) {
     if (const auto& webView = Tessrin::IOS::Views::TessrinWkController::SharedWebView) {
         std::cout << "loaded pages:\n";
         for (const auto& load : webView->Loads()) {
-            std::cout << "  " << load.url << "\n";
+            std::cout << "  " << logged(load.url) << "\n";
         }
-        std::cout << "current page: " << webView->Url().value_or("(none)") << "\n";
+        std::cout << "current page: " << logged(webView->Url().value_or("(none)")) << "\n";
     }
     std::cout << "platform calls:\n";
     for (const auto& line : world.Journal()) {
-        std::cout << "  " << line << "\n";
+        std::cout << "  " << logged(line) << "\n";
     }
     std::cout << "analytics events: " << world.Analytics().Events().size() << "\n";
     for (const auto& event : world.Analytics().Events()) {

@@ -316,6 +316,7 @@ void ChildBrowser::NavigationDelegate::ShowDocument(const std::string& url, cons
         viewer->MainWebView = Owner.MainWebView;
         viewer->IsLocalFile = isFile;
         viewer->Source = isFile ? DownloadHelper::PathInFolder(DocumentFolder, fileName) : url;
+        viewer->DocumentFolder = DocumentFolder;
         auto* navigation = Owner.GetNavigationController();
         if (!navigation) {
             throw Platform::Error("the secondary browser is not in a navigation controller");

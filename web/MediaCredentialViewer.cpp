@@ -21,6 +21,7 @@
 #include "shell/AppDelegate.h"
 #include "web/ActivityIndicator.h"
 #include "web/SecondaryViewSupport.h"
+#include "web/SystemLinkGate.h"
 
 namespace Tessrin::IOS::Views {
 
@@ -177,6 +178,9 @@ void MediaCredentialViewer::ShareDocument(const std::string& subject) {
             popover->SourceRect = bounds;
         }
     }
+    sheet->Opener = [folder = DocumentFolder](const std::string& shared) {
+        return SystemLinkGate::OpenShared(shared, folder);
+    };
     sheet->CompletionHandler = [](bool) {};
     presenter->PresentViewController(sheet, true, [] {});
 }

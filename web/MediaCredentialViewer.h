@@ -51,6 +51,8 @@ public:
     std::shared_ptr<Platform::WebView> MainWebView;
     bool IsLocalFile = false;
     std::string Source;
+    // The folder the app stores its documents in: the share sheet opens only files from it.
+    std::string DocumentFolder;
     std::shared_ptr<Platform::WebView> WebView;
     std::optional<bool> LastConnected;
     static bool IsConnected;

@@ -9,6 +9,7 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
+#include "platform/foundation/UrlUserInfo.h"
 #include "platform/ui/NavigationController.h"
 #include "resources/Texts.h"
 #include "services/AnalyticsManager.h"
@@ -63,11 +64,13 @@ const std::string& ChooseExtension(const std::string& lowerUrl) {
     throw Platform::Error("No download extension matches " + lowerUrl);
 }
 
-// The request URL as one query value of the conversion URL: it cannot add parameters of its own.
+// The request URL as one query value of the conversion URL: it cannot add parameters of its own, and
+// its user information stays with its own host, not the conversion service.
 std::string ConversionUrl(const std::string& format, const std::string& requestUrl) {
     const Platform::AllowedCharacters unreserved(
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
-    return FileLogger::ApplyFormat(format, {Platform::AddPercentEncoding(requestUrl, unreserved)});
+    return FileLogger::ApplyFormat(
+        format, {Platform::AddPercentEncoding(Platform::UrlUserInfo::Removed(requestUrl), unreserved)});
 }
 
 std::string LocalTimestamp() {
@@ -203,6 +206,7 @@ void TessrinWkController::ShowDocumentAt(bool isFile, const std::string& source)
         viewer->MainWebView = SharedWebView;
         viewer->IsLocalFile = isFile;
         viewer->Source = source;
+        viewer->DocumentFolder = DocumentFolder;
         auto* navigation = GetNavigationController();
         if (!navigation) {
             throw Platform::Error("the web container is not in a navigation controller");

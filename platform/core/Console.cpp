@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/foundation/UrlUserInfo.h"
+
 namespace Platform {
 namespace {
 
@@ -18,8 +20,9 @@ Console::Sink& ExtraSink() {
 
 }  // namespace
 
+// No line carries a URL's user information, whatever wrote it (an error message included).
 void Console::WriteLine(std::string_view line) {
-    const std::string text(line);
+    const std::string text = UrlUserInfo::ForLog(line);
     Sink sink;
     {
         const std::lock_guard lock(ConsoleMutex());

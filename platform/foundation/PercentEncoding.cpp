@@ -1,5 +1,9 @@
 #include "platform/foundation/PercentEncoding.h"
 
+#include <glib.h>
+
+#include <memory>
+
 namespace Platform {
 namespace {
 
@@ -52,6 +56,16 @@ std::string AddPercentEncoding(std::string_view text, const AllowedCharacters& a
         }
     }
     return encoded;
+}
+
+std::optional<std::string> RemovePercentEncoding(std::string_view text) {
+    const std::string escaped(text);
+    const std::unique_ptr<char, decltype(&g_free)> decoded(
+        g_uri_unescape_segment(escaped.data(), escaped.data() + escaped.size(), nullptr), &g_free);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return std::string(decoded.get());
 }
 
 }  // namespace Platform

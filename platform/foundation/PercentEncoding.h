@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bitset>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,8 @@ private:
 
 // Encodes every byte outside the allowed set as %XX (upper-case hex), UTF-8 bytes one by one.
 std::string AddPercentEncoding(std::string_view text, const AllowedCharacters& allowed);
+
+// Decodes every %XX; nothing for a "%" that starts no escape or an escaped NUL.
+std::optional<std::string> RemovePercentEncoding(std::string_view text);
 
 }  // namespace Platform

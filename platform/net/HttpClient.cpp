@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +75,28 @@ ParsedUrl ParseUrl(const std::string& url) {
         parsed.host = parsed.host.substr(1, parsed.host.size() - 2);
     }
     return parsed;
+}
+
+// Whether the Location a server sent names user information itself. libcurl resolves a relative
+// Location against the hop and keeps the hop's user information in the result, which the server never
+// sent: the header is read here against the hop without it. Text that does not resolve counts as
+// carrying some.
+bool LocationHasUserInfo(const std::string& hopUrl, const std::string& location) {
+    const auto& curl = CurlLibrary::Get();
+    UrlHandle handle(curl.Url(), curl.UrlCleanup);
+    if (!handle || curl.UrlSet(handle.get(), CURLUPART_URL, hopUrl.c_str(), 0) != CURLUE_OK ||
+        curl.UrlSet(handle.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+        curl.UrlSet(handle.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+        curl.UrlSet(handle.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+        return true;
+    }
+    const auto has = [&](CURLUPart which) {
+        char* text = nullptr;
+        const bool present = curl.UrlGet(handle.get(), which, &text, 0) == CURLUE_OK && text != nullptr;
+        curl.Free(text);
+        return present;
+    };
+    return has(CURLUPART_USER) || has(CURLUPART_PASSWORD);
 }
 
 // What one transfer's TLS verification found, shared with OpenSSL's verify callback.
@@ -238,6 +261,13 @@ void CheckRedirect(RedirectPolicy policy, const ParsedUrl& origin, const ParsedU
     }
 }
 
+std::optional<std::string> HeaderValue(const HttpHeaders& headers, const char* name) {
+    const auto it = std::find_if(headers.begin(), headers.end(), [&](const auto& header) {
+        return strcasecmp(header.first.c_str(), name) == 0;
+    });
+    return it == headers.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
 void EraseHeader(HttpHeaders& headers, const char* name) {
     std::erase_if(headers, [&](const auto& header) { return strcasecmp(header.first.c_str(), name) == 0; });
 }
@@ -398,7 +428,9 @@ HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
         if (!follow || target.empty() || !IsFollowableRedirect(response.StatusCode)) {
             return response;
         }
-        const ParsedUrl next = ParseUrl(target);
+        ParsedUrl next = ParseUrl(target);
+        next.userInfo =
+            LocationHasUserInfo(hop.Url, HeaderValue(response.Headers, "Location").value_or(target));
         // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without the body.
         if (response.StatusCode == 303 ||
             (hop.Method == "POST" && response.StatusCode != 307 && response.StatusCode != 308)) {

@@ -3,7 +3,6 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/Uri.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -84,8 +83,9 @@ void ActivityViewController::Choose(std::int64_t button) {
     }
     bool completed = false;
     if (!items_.empty() && button == kOpenButton) {
-        completed = Application::Shared().OpenUrl(items_.front());
-        if (!completed) {
+        const auto outcome = Opener ? Opener(items_.front()) : OpenOutcome::Refused;
+        completed = outcome == OpenOutcome::Opened;
+        if (outcome == OpenOutcome::Failed) {
             ShowCannotOpen(LocationText(items_.front()));
         }
     } else if (!items_.empty() && button == kCopyButton) {

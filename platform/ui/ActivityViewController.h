@@ -15,8 +15,9 @@
 namespace Platform {
 
 // The share sheet for a list of items (URLs). Here it offers what a desktop can do with a document:
-// open it with the system's default application (through Application::OpenUrl, which tests record) or
-// copy its location to the pasteboard. Both backends show it through their alert presenter.
+// open it with the system's default application (through the Opener the app sets, which decides what
+// may reach the system) or copy its location to the pasteboard. Both backends show it through their
+// alert presenter.
 class ActivityViewController : public ViewController {
 public:
     static constexpr std::int64_t kCancelButton = 0;
@@ -37,6 +38,12 @@ public:
     // Present on a pad only.
     PopoverPresentation* PopoverPresentationController();
     std::function<void(bool completed)> CompletionHandler;
+
+    // What "Open" did with the first item. Refused: the app keeps it (and has said why on the console);
+    // Failed: the system has no program for it, which the sheet tells the user.
+    enum class OpenOutcome { Opened, Refused, Failed };
+    // Without an opener, "Open" hands nothing to the system.
+    std::function<OpenOutcome(const std::string& item)> Opener;
 
     // The sheet the backend shows; null until presented.
     const std::shared_ptr<AlertView>& Shown() const { return shown_; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -130,6 +131,22 @@ TEST_F(LinkHandlerE2ETest, TheEntryNamesAPlainLauncherThatCarriesTheRunsFiles) {
     const std::string body((std::istreambuf_iterator<char>(script)), {});
     EXPECT_NE(body.find(R"(TESSRIN_TEXTS='/tmp/it'\''s here/texts.json')"), std::string::npos) << body;
     EXPECT_NE(body.find("/settings.json'"), std::string::npos) << body;
+}
+
+// $(...) drops a trailing line break, so the launcher would name another file: a settings or texts path
+// with a control character is refused, saying why, and nothing is installed.
+TEST_F(LinkHandlerE2ETest, APathWithAControlCharacterIsRefused) {
+    for (const std::string entry :
+         {"TESSRIN_SETTINGS=/tmp/settings.json\n", "TESSRIN_TEXTS=/tmp/texts\t.json",
+          "TESSRIN_TEXTS=/tmp/a\nb/texts.json"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(InstallHandler({entry}), 2);
+        EXPECT_NE(InstallOutput().find(entry.substr(0, entry.find('=')) + " holds a control character"),
+                  std::string::npos)
+            << InstallOutput();
+        EXPECT_FALSE(std::filesystem::exists(root / "data" / "tessrin-app" / "open-link"));
+        EXPECT_FALSE(std::filesystem::exists(root / "data" / "applications" / "tessrin-app.desktop"));
+    }
 }
 
 }  // namespace

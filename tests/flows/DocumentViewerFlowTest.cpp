@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/core/Console.h"
 #include "platform/foundation/Base64.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/ui/ActivityViewController.h"
@@ -22,6 +25,7 @@
 #include "web/ActivityIndicator.h"
 #include "web/ChildBrowser.h"
 #include "web/MediaCredentialViewer.h"
+#include "web/SystemLinkGate.h"
 #include "web/TessrinWkController.h"
 
 namespace {
@@ -57,6 +61,25 @@ protected:
         viewer.ShareDocument(Texts::ShareSubject);
         return std::dynamic_pointer_cast<Platform::ActivityViewController>(
             Navigation().PresentedViewController());
+    }
+    // A file in the documents folder, as a download leaves it.
+    static std::string Store(const std::string& name) {
+        std::filesystem::create_directories(TessrinWkController::DocumentFolder);
+        const std::string path = TessrinWkController::DocumentFolder + "/" + name;
+        std::ofstream(path) << "stored";
+        return path;
+    }
+    // What the share sheet's Open hands on for the viewer's document, with the console lines it wrote.
+    std::vector<std::string> OpenShared(MediaCredentialViewer& viewer, std::vector<std::string>& console) {
+        const auto sheet = ShareSheet(viewer);
+        EXPECT_NE(sheet, nullptr);
+        const auto before = world.App().OpenedUrls().size();
+        Platform::Console::SetSink([&console](const std::string& line) { console.push_back(line); });
+        sheet->Shown()->TapButton(Platform::ActivityViewController::kOpenButton);
+        world.RunUntilIdle();
+        Platform::Console::SetSink({});
+        const auto& opened = world.App().OpenedUrls();
+        return {opened.begin() + static_cast<std::ptrdiff_t>(before), opened.end()};
     }
     void SetOnline(bool online) {
         world.Connectivity().SetNetworkAccess(online ? Platform::ConnectivityService::kInternetAccess
@@ -162,6 +185,7 @@ TEST_F(DocumentViewerFlowTest, RemoteDocumentThatFailsGetsNoDocumentNote) {
 
 TEST_F(DocumentViewerFlowTest, ShareSheetOpensOrCopiesTheDocument) {
     TessrinWkController::DownloadFileName = "doc.pdf";
+    Store("doc.pdf");
     const auto viewer = Show(true);
     const std::string fileUrl = "file://" + TessrinWkController::DocumentFolder + "/doc.pdf";
 
@@ -199,7 +223,8 @@ TEST_F(DocumentViewerFlowTest, CopyLocationCopiesThePathAsTheFileSystemNamesIt) 
 
 TEST_F(DocumentViewerFlowTest, OpenWithoutAnApplicationForTheFileTellsTheUserInTheWindow) {
     world.App().SetUrlOpener([](const std::string&) { return false; });
-    TessrinWkController::DownloadFileName = "table.ods";
+    TessrinWkController::DownloadFileName = "table.csv";
+    Store("table.csv");
     const auto viewer = Show(true);
     const auto sheet = ShareSheet(*viewer);
     ASSERT_NE(sheet, nullptr);
@@ -209,8 +234,84 @@ TEST_F(DocumentViewerFlowTest, OpenWithoutAnApplicationForTheFileTellsTheUserInT
     ASSERT_EQ(world.Alerts().Shown().size(), alertsBefore + 1) << "nothing in the window";
     const auto& alert = *world.Alerts().Shown().back();
     EXPECT_TRUE(alert.IsVisible());
-    EXPECT_NE(alert.Message().find(TessrinWkController::DocumentFolder + "/table.ods"), std::string::npos)
+    EXPECT_NE(alert.Message().find(TessrinWkController::DocumentFolder + "/table.csv"), std::string::npos)
         << alert.Message();
+}
+
+// Open hands the system only a document the app stored, of a kind it downloads; a file a page named
+// otherwise stays, with a console line that says why.
+TEST_F(DocumentViewerFlowTest, OpenHandsOverOnlyStoredDocumentsOfTheKindsTheAppDownloads) {
+    const struct {
+        std::string name;
+        bool opens;
+    } cases[] = {
+        {"doc.pdf", true},    {"Sheet.XLSX", true},   {"notes.docx", true},   {"slides.pptx", true},
+        {"table.csv", true},  {"old.doc", true},      {"run.desktop", false}, {"run.sh", false},
+        {"page.html", false}, {"picture.svg", false}, {"noextension", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TessrinWkController::DownloadFileName = c.name;
+        const std::string path = Store(c.name);
+        std::vector<std::string> console;
+        const auto opened = OpenShared(*Show(true), console);
+        if (c.opens) {
+            EXPECT_EQ(opened, std::vector<std::string>{"file://" + path});
+            EXPECT_TRUE(console.empty()) << console.front();
+        } else {
+            EXPECT_TRUE(opened.empty()) << opened.front();
+            ASSERT_EQ(console.size(), 1u);
+            EXPECT_EQ(console[0], std::string(SystemLinkGate::kRefusedPrefix) +
+                                      "the app opens only the kinds of document it downloads, not " + c.name);
+        }
+        Navigation().PopViewController(false);
+    }
+}
+
+// A document that is not a stored file (gone, a folder, a link out of the folder) is not opened either.
+TEST_F(DocumentViewerFlowTest, OpenRefusesWhatIsNotARegularFileInsideTheDocumentsFolder) {
+    Store("placeholder.pdf");
+    // Beside the documents folder, so "folder/../" names it.
+    const auto parent = std::filesystem::canonical(TessrinWkController::DocumentFolder).parent_path();
+    const std::string outside = (parent / "tessrin-outside.pdf").string();
+    std::ofstream(outside) << "not the app's";
+    std::filesystem::create_directories(TessrinWkController::DocumentFolder + "/folder.pdf");
+    std::filesystem::remove(TessrinWkController::DocumentFolder + "/link.pdf");
+    std::filesystem::create_symlink(outside, TessrinWkController::DocumentFolder + "/link.pdf");
+    for (const std::string name : {"missing.pdf", "folder.pdf", "link.pdf"}) {
+        SCOPED_TRACE(name);
+        TessrinWkController::DownloadFileName = name;
+        std::vector<std::string> console;
+        EXPECT_TRUE(OpenShared(*Show(true), console).empty());
+        EXPECT_EQ(console, std::vector<std::string>{std::string(SystemLinkGate::kRefusedPrefix) +
+                                                    "the file is not a document the app stored"});
+        Navigation().PopViewController(false);
+    }
+    std::vector<std::string> console;
+    const auto viewer = Show(true);
+    viewer->Source = TessrinWkController::DocumentFolder + "/../tessrin-outside.pdf";
+    EXPECT_TRUE(OpenShared(*viewer, console).empty());
+    EXPECT_EQ(console, std::vector<std::string>{std::string(SystemLinkGate::kRefusedPrefix) +
+                                                "the file is not a document the app stored"});
+    std::filesystem::remove(outside);
+}
+
+// A page that went to a data URL shares that URL: the gate keeps it, in any case and of any type.
+TEST_F(DocumentViewerFlowTest, OpenKeepsADataUrlAndHandsAWebDocumentToTheGate) {
+    for (const std::string url :
+         {"data:application/x-sh;base64,ZWNobyBoaQo=",
+          "DATA:application/x-desktop;base64,W0Rlc2t0b3AgRW50cnld", "Data:text/html,<b>x</b>"}) {
+        SCOPED_TRACE(url);
+        TessrinWkController::RequestUrl = url;
+        std::vector<std::string> console;
+        EXPECT_TRUE(OpenShared(*Show(false), console).empty());
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_TRUE(console[0].starts_with(SystemLinkGate::kRefusedPrefix)) << console[0];
+        Navigation().PopViewController(false);
+    }
+    TessrinWkController::RequestUrl = AppDelegate::BaseUrl + "/portal/documents/view/5";
+    std::vector<std::string> console;
+    EXPECT_EQ(OpenShared(*Show(false), console), std::vector<std::string>{TessrinWkController::RequestUrl});
 }
 
 // The viewer's frame ends at the lower edge of its view, so a document's end can be seen.

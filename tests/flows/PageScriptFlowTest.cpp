@@ -2,7 +2,10 @@
 // read back, the page-finished and page-state flows, page values kept encrypted across a relaunch, the
 // update alert, and the location report and upload for each authorisation status.
 
+#include <algorithm>
+
 #include "notifications/PushRegistrationManager.h"
+#include "platform/core/Console.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/location/LocationManager.h"
@@ -16,6 +19,7 @@
 #include "tests/support/CryptoVectors.h"
 #include "web/ActivityIndicator.h"
 #include "web/JsString.h"
+#include "web/SystemLinkGate.h"
 
 namespace {
 
@@ -130,6 +134,27 @@ TEST_F(PageScriptFlowTest, UpdateAlertsByMode) {
     EXPECT_EQ(world.App().OpenedUrls(), std::vector<std::string>{Texts::UpdateUrl});
     ASSERT_EQ(world.Alerts().Visible().size(), 1u) << "the forced alert comes back";
     EXPECT_EQ(world.Alerts().Visible()[0]->Title(), Texts::ForcedUpdateTitle);
+}
+
+// The update link comes from the texts file: what the gate refuses stays in the app, whatever it says.
+TEST_F(PageScriptFlowTest, TheUpdateLinkGoesThroughTheGate) {
+    Launch();
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&console](const std::string& line) { console.push_back(line); });
+    PushRegistrationManager::Instance().ShowUpdateAlert(0, Container());
+    for (const std::string link :
+         {"file:///etc/passwd", "smb://evil.example/share", "javascript:alert(1)", "not a url"}) {
+        SCOPED_TRACE(link);
+        Texts::UpdateUrl = link;
+        ASSERT_EQ(world.Alerts().Visible().size(), 1u) << "the forced alert comes back after each tap";
+        world.Alerts().Visible()[0]->TapButton(0);
+        EXPECT_TRUE(world.App().OpenedUrls().empty()) << world.App().OpenedUrls().front();
+    }
+    Platform::Console::SetSink({});
+    const auto refused = std::count_if(console.begin(), console.end(), [](const std::string& line) {
+        return line.starts_with(SystemLinkGate::kRefusedPrefix);
+    });
+    EXPECT_EQ(refused, 4);
 }
 
 TEST_F(PageScriptFlowTest, AFailingVersionScriptLeavesTheUpdateUncheckedSoTheNextPageAsksAgain) {

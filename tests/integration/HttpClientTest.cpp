@@ -329,6 +329,36 @@ TEST_F(HttpClientRedirectTest, AHopWithUserInformationIsRefusedAndItsServerGetsN
     EXPECT_EQ(storage.RequestsTo("/storage/doc.pdf").at(0).Header("Authorization"), "<none>");
 }
 
+// The hop check reads the Location as the server sent it: a relative one after a first request with user
+// information is followed on its origin (libcurl's resolved target repeats that user information, the
+// server's Location does not); one that names user information itself is still refused.
+TEST_F(HttpClientRedirectTest, ARelativeHopAfterAFirstRequestWithUserInformationIsFollowed) {
+    const std::string origin = secure.Url("");  // https://127.0.0.1:PORT
+    const std::string hostAndPort = origin.substr(origin.find("//") + 2);
+    const std::string start = "https://u:p@" + hostAndPort + "/portal/doc.pdf";
+    const std::vector<std::string> followed{"/target", "../target", "./../target?x=1",
+                                            "//" + hostAndPort + "/target"};
+    const std::vector<std::string> refused{"//user:pw@" + hostAndPort + "/target",
+                                           "https://user:pw@" + hostAndPort + "/target"};
+    for (const auto policy : {RedirectPolicy::SameOrigin, RedirectPolicy::Browser}) {
+        for (const auto& location : followed) {
+            SCOPED_TRACE(location);
+            HttpClient client;
+            client.SetRedirectPolicy(policy);
+            secure.Redirect("/portal/doc.pdf", 302, location);
+            EXPECT_EQ(client.GetString(start), "same-origin reply");
+        }
+        for (const auto& location : refused) {
+            SCOPED_TRACE(location);
+            HttpClient client;
+            client.SetRedirectPolicy(policy);
+            secure.Redirect("/portal/doc.pdf", 302, location);
+            EXPECT_EQ(FailureType([&] { client.GetString(start); }), "WebException");
+        }
+    }
+    EXPECT_EQ(secure.RequestsTo("/target").size(), 2 * followed.size());
+}
+
 TEST_F(HttpClientRedirectTest, BrowserNeverGoesFromHttpsToHttpNorCarriesABodyOrPlainHttpAway) {
     HttpClient client;
     client.SetRedirectPolicy(RedirectPolicy::Browser);

@@ -30,6 +30,19 @@ TEST(AnalyticsManagerTest, EachOperationSendsOneEventWithExactlyOneParameter) {
     EXPECT_EQ(events[3].parameters, (Parameters{{Texts::ErrorParameter, ""}}));
 }
 
+TEST(AnalyticsManagerTest, NoEventCarriesAUrlsUserInformation) {
+    Platform::Sim::SimWorld world;
+    auto& analytics = AnalyticsManager::Instance();
+    analytics.LogEvent("open_link", "https://user:secret@example.test/a?b=c");
+    analytics.LogError("Could not load http://name@host.example/x");
+    const auto& events = world.Analytics().Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].parameters,
+              (Parameters{{Texts::EventValueParameter, "https://***@example.test/a?b=c"}}));
+    EXPECT_EQ(events[1].parameters,
+              (Parameters{{Texts::ErrorParameter, "Could not load http://***@host.example/x"}}));
+}
+
 TEST(AnalyticsManagerTest, SendWithoutParametersLogsABareEvent) {
     Platform::Sim::SimWorld world;
     AnalyticsManager::Instance().Send("launch", std::nullopt);

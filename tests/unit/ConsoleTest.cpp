@@ -32,4 +32,14 @@ TEST(ConsoleTest, ASinkMayReplaceItself) {
     EXPECT_EQ(calls, 1);
 }
 
+// Whoever writes the line (an error message, a debug trace), a URL's user information is not in it.
+TEST(ConsoleTest, NoLineCarriesAUrlsUserInformation) {
+    std::vector<std::string> seen;
+    Platform::Console::SetSink([&](const std::string& line) { seen.push_back(line); });
+    Platform::Console::WriteLine("Cannot open https://user:secret@example.org/reset/TOKEN: no handler");
+    Platform::Console::SetSink({});
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"Cannot open https://***@example.org/reset/TOKEN: no handler"}));
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/core/Console.h"
 #include "platform/core/Error.h"
 #include "platform/foundation/TextUtil.h"
 #include "resources/Texts.h"
@@ -83,6 +85,20 @@ TEST(DownloadNamingTest, ConvertedDocumentsUseTheEnvironmentsConversionUrl) {
         EXPECT_EQ(target.Url, FileLogger::ApplyFormat(format, {Encoded(url)}));
         EXPECT_EQ(target.FileName, "letter.pdf");
     }
+}
+
+// The conversion service is another host: the document link's user information stays behind, and
+// the console line that names the conversion URL carries none either.
+TEST(DownloadNamingTest, TheConversionSourceCarriesNoUserInformation) {
+    std::vector<std::string> console;
+    Platform::Console::SetSink([&console](const std::string& line) { console.push_back(line); });
+    const auto target = Name("http://user:secret@127.0.0.1:18080/portal/files/Letter.doc?x=1");
+    Platform::Console::SetSink({});
+    EXPECT_EQ(target.Url,
+              FileLogger::ApplyFormat(Texts::ConvertUrlFormat, {Encoded(kPortal + "files/Letter.doc?x=1")}));
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(console[0], Texts::DownloadUrlLogPrefix + target.Url);
+    EXPECT_EQ(target.FileName, "letter.pdf");
 }
 
 TEST(DownloadNamingTest, UnknownKindsAndMissingQueryValuesFailTheBranch) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/Error.h"
 #include "platform/sim/SimWorld.h"
 #include "resources/Texts.h"
 
@@ -75,6 +76,19 @@ TEST_F(FileLoggerTest, NeverTruncatesAnExistingFile) {
     std::ofstream(path) << "kept\n";
     FileLogger::Log(AppVariant::Portal, "added");
     EXPECT_EQ(ReadAll(path), "kept\n03/14/2026 23:59:58 added\n");
+}
+
+// Whatever a line or an error report says, a URL's user information does not reach the file.
+TEST_F(FileLoggerTest, NoEntryKeepsAUrlsUserInformation) {
+    const std::string path =
+        FileLogger::Log(AppVariant::Portal, "Download: https://user:secret@files.example/a.pdf?t=1");
+    FileLogger::LogException(AppVariant::Portal,
+                             Platform::Error("Could not open http://name:pw@host.example/x", "IOException"));
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("name:pw"), std::string::npos) << text;
+    EXPECT_NE(text.find("https://***@files.example/a.pdf?t=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://***@host.example/x"), std::string::npos) << text;
 }
 
 TEST_F(FileLoggerTest, ExceptionWithoutDataOrInnerIsHeaderAndEndOnly) {
