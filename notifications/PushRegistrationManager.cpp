@@ -210,7 +210,7 @@ RegistrationPair PushRegistrationManager::LoadUserPair() {
     if (!userValue) {
         return {};
     }
-    return {Platform::TextUtil::ToLowerAscii(*userValue), LoadDecrypted(Texts::UserPairKey2)};
+    return {Platform::TextUtil::ToLowerText(*userValue), LoadDecrypted(Texts::UserPairKey2)};
 }
 
 std::string PushRegistrationManager::GetDeviceIdentifier() {

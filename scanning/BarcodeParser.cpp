@@ -1,5 +1,7 @@
 #include "scanning/BarcodeParser.h"
 
+#include <ZXing/GTIN.h>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -30,6 +32,8 @@ constexpr std::size_t kSplitHeadLength = 5;
 constexpr std::size_t kSplitTailLength = 10;
 // The reader's names of the symbologies that hold an article number.
 constexpr std::array<std::string_view, 4> kArticleNumberFormats = {"EAN-13", "EAN-8", "UPC-A", "UPC-E"};
+constexpr std::string_view kItfFormat = "ITF";
+constexpr std::size_t kCaseCodeLength = 14;
 
 // The first member of each object, whatever its name: the tables' member names are free, so the
 // members keep their written order. A row that is not an object with a first member reaches fill with
@@ -93,20 +97,28 @@ void RemoveAll(std::string& text, std::string_view what) {
 
 }  // namespace
 
-BarcodeParser::CodeData BarcodeParser::DataOf(const std::string& format, bool gs1) {
+BarcodeParser::CodeData BarcodeParser::DataOf(const std::string& format, bool gs1, const std::string& text) {
     if (std::find(kArticleNumberFormats.begin(), kArticleNumberFormats.end(), format) !=
-        kArticleNumberFormats.end()) {
+            kArticleNumberFormats.end() ||
+        (format == kItfFormat && IsCaseCode(text))) {
         return CodeData::ArticleNumber;
     }
     return gs1 ? CodeData::Gs1 : CodeData::Text;
 }
 
 BarcodeParser::CodeData BarcodeParser::DataOf(const Platform::MachineReadableCodeObject& code) {
-    return DataOf(code.Type(), code.IsGs1());
+    return DataOf(code.Type(), code.IsGs1(), code.StringValue());
 }
 
 BarcodeParser::CodeData BarcodeParser::DataOf(const Platform::BarcodeKitCode& code) {
-    return DataOf(Platform::BarcodeKitReaderFormat(code.Symbology()), code.IsGs1());
+    return DataOf(Platform::BarcodeKitReaderFormat(code.Symbology()), code.IsGs1(),
+                  std::string(code.RawData().begin(), code.RawData().end()));
+}
+
+bool BarcodeParser::IsCaseCode(const std::string& digits) {
+    return digits.size() == kCaseCodeLength &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           ZXing::GTIN::IsCheckDigitValid(digits);
 }
 
 BarcodeParser& BarcodeParser::Instance() {

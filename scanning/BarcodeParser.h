@@ -19,11 +19,12 @@ class BarcodeParser {
 public:
     // What the reader says a code holds. GS1 element strings (the symbol starts with FNC1) run on without
     // a separator after an element of predefined length, so they are also cut there; any other text is
-    // cut at its separators only. An EAN or UPC symbol holds one article number and no keyed fields:
-    // the prefix table never cuts it, only the pattern table may take it whole.
+    // cut at its separators only. An EAN or UPC symbol, and an ITF-14 case code, holds one article number
+    // and no keyed fields: the prefix table never cuts it, only the pattern table may take it whole.
     enum class CodeData { Text, Gs1, ArticleNumber };
-    // By the reader's format name ("EAN-13", "Code128", ...) and whether the symbol declares GS1 data.
-    static CodeData DataOf(const std::string& format, bool gs1);
+    // By the reader's format name ("EAN-13", "Code128", ...), whether the symbol declares GS1 data and
+    // the code's text (an ITF is a case code only with 14 digits and a right check digit).
+    static CodeData DataOf(const std::string& format, bool gs1, const std::string& text);
     static CodeData DataOf(const Platform::MachineReadableCodeObject& code);
     static CodeData DataOf(const Platform::BarcodeKitCode& code);
 
@@ -46,6 +47,8 @@ public:
 
 private:
     BarcodeParser() = default;
+    // 14 digits whose last is the GTIN check digit of the others.
+    static bool IsCaseCode(const std::string& digits);
     // The walk over the elements; without prefixes every element goes to the pattern table.
     std::optional<BarcodeParseResult> ParseParts(const std::vector<std::string>& parts,
                                                  bool withPrefixes) const;

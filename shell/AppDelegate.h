@@ -78,8 +78,6 @@ public:
     // Throws Platform::Error, without repeating the link, when it is not an absolute URI or its path
     // is not absolute.
     static void CheckLink(const std::string& link);
-    // True for the hosts of the portal's environments, whose links the app opens itself.
-    static bool IsPortalHost(const std::string& host);
 };
 
 }  // namespace Tessrin::IOS

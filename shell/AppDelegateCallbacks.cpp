@@ -10,7 +10,6 @@
 #include "resources/Texts.h"
 #include "services/AnalyticsManager.h"
 #include "shell/AppDelegate.h"
-#include "web/SystemLinkGate.h"
 #include "web/TessrinWkController.h"
 
 namespace Tessrin::IOS {
@@ -70,24 +69,6 @@ std::string AppDelegate::RebuildLink(const std::string& link) {
     return rebuilt;
 }
 
-bool AppDelegate::IsPortalHost(const std::string& host) {
-    if (host.empty()) {
-        return false;
-    }
-    const std::string wanted = Platform::TextUtil::ToLowerAscii(host);
-    for (const auto* base :
-         {&Texts::BaseUrlEnvironment0, &Texts::BaseUrlEnvironment1, &Texts::BaseUrlEnvironment2}) {
-        try {
-            if (Platform::TextUtil::ToLowerAscii(Platform::Uri(*base).Host()) == wanted) {
-                return true;
-            }
-        } catch (const Platform::Error&) {
-            // A deployment's malformed base URL names no host.
-        }
-    }
-    return false;
-}
-
 bool AppDelegate::ContinueUserActivity(Platform::Application& /*application*/,
                                        const Platform::UserActivity* activity) {
     try {
@@ -100,15 +81,7 @@ bool AppDelegate::ContinueUserActivity(Platform::Application& /*application*/,
         if (!activity->webpageUrl) {
             throw Platform::Error("the universal link has no web-page URL");
         }
-        const Platform::Uri link(*activity->webpageUrl);
-        if (!IsPortalHost(link.Host())) {
-            // Not the portal's page: the system's browser shows it, outside the portal's session.
-            // Only the origin is logged; the rest may carry values meant for that site.
-            AnalyticsManager::Instance().LogError(Texts::ForeignLinkErrorPrefix + link.Scheme() + "://" +
-                                                  link.Host());
-            SystemLinkGate::Open(link.OriginalString());
-            return true;
-        }
+        // Whatever its host and port, the link names a page of the portal: only its path and query are kept.
         const std::string rebuilt = RebuildLink(*activity->webpageUrl);
         StorePending(rebuilt);
         Views::TessrinWkController::LoadUrl(rebuilt);

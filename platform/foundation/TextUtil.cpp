@@ -1,6 +1,11 @@
 #include "platform/foundation/TextUtil.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace Platform::TextUtil {
 namespace {
@@ -17,6 +22,19 @@ std::string ToLowerAscii(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+std::string ToLowerText(std::string_view text) {
+    // ICU takes lengths of 32 bits.
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+        !IsValidUtf8(text)) {
+        return ToLowerAscii(text);
+    }
+    std::string lower;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(lower);
     return lower;
 }
 

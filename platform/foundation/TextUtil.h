@@ -9,6 +9,9 @@ namespace Platform::TextUtil {
 
 // ASCII case only, whatever the process locale: configured markers and URLs compare byte by byte.
 std::string ToLowerAscii(std::string_view text);
+// Full Unicode lower case of user text (names, addresses), the same whatever the process locale.
+// Text that is not valid UTF-8 is no text to map: only its ASCII letters are lowered, every byte kept.
+std::string ToLowerText(std::string_view text);
 
 bool Contains(std::string_view text, std::string_view part);
 

@@ -333,8 +333,8 @@ TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindo
 
     // A link with a scheme the app does not handle is refused.
     EXPECT_EQ(Send({"--open", "ftp://127.0.0.1/portal/app/linked"}), 2);
-    // A portal link opens at once in the running window.
-    EXPECT_EQ(Send({"--open", "http://127.0.0.1/portal/app/linked?from=link"}), 0);
+    // A link opens its page of the portal at once in the running window, whatever host and port it names.
+    EXPECT_EQ(Send({"--open", "https://other.example:8443/portal/app/linked?from=link"}), 0);
 
     ASSERT_EQ(app->Wait(E2E::Patience::Of(45)), 0) << "the linked page was not shown";
     EXPECT_GT(PortalColourShare(Picture()), 0.25) << "the window picture shows no portal page";

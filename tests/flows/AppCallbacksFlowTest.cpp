@@ -91,12 +91,18 @@ protected:
     int registrationsAtLaunch = 0;
 };
 
-TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyPortalEnvironmentIsRebuiltOnTheBaseUrlAndLoaded) {
+// The link's host and port are not the page's: whether it names one of the portal's environments or
+// any other site, the portal of the current environment is asked for its path and query.
+TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyHostIsRebuiltOnTheBaseUrlAndLoaded) {
     Launch();
     const std::string expected = Texts::BaseUrlEnvironment0 + "/portal/documents/7?tab=a&b=%20c";
-    for (const std::string link : {"https://portal.tessrin.example:8443/portal/documents/7?tab=a&b=%20c",
-                                   "https://PORTAL-TEST.tessrin.example/portal/documents/7?tab=a&b=%20c",
-                                   "http://127.0.0.1:9/portal/documents/7?tab=a&b=%20c"}) {
+    const std::string links[] = {"https://portal.tessrin.example:8443/portal/documents/7?tab=a&b=%20c",
+                                 "https://PORTAL-TEST.tessrin.example/portal/documents/7?tab=a&b=%20c",
+                                 "http://127.0.0.1:9/portal/documents/7?tab=a&b=%20c",
+                                 "https://other.example/portal/documents/7?tab=a&b=%20c",
+                                 "http://other.example:8081/portal/documents/7?tab=a&b=%20c",
+                                 "https://user@evil.example:444/portal/documents/7?tab=a&b=%20c#top"};
+    for (const auto& link : links) {
         AppDelegate::PendingUrl = "";
         AppDelegate::LinkPending = false;
         EXPECT_TRUE(App().DeliverUrl(link)) << link;
@@ -105,9 +111,12 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkOfAnyPortalEnvironmentIsRebuiltOnTheBa
         ASSERT_FALSE(Loads().empty());
         EXPECT_EQ(Loads().back(), expected) << link;
     }
+    EXPECT_EQ(Loads().size(), loadsAtLaunch + std::size(links));
+    EXPECT_TRUE(App().OpenedUrls().empty()) << App().OpenedUrls().front();
+    EXPECT_TRUE(Logged(Texts::ErrorEvent).empty());
     // The query may carry values meant for the portal only: the event names the page without it.
     EXPECT_EQ(Logged(Texts::LinkOpenedEvent),
-              std::vector<std::string>(3, Texts::BaseUrlEnvironment0 + "/portal/documents/7"));
+              std::vector<std::string>(std::size(links), Texts::BaseUrlEnvironment0 + "/portal/documents/7"));
 }
 
 TEST_F(AppCallbacksFlowTest, ActivityThatIsNotBrowsingTheWebChangesNothing) {
@@ -134,33 +143,23 @@ TEST_F(AppCallbacksFlowTest, UniversalLinkBeforeTheWebViewExistsIsKeptForTheStar
               std::vector<std::string>{Texts::BaseUrlEnvironment0 + "/inbox"});
 }
 
-// A link to a site that is not the portal must not be shown in the portal's view as a portal page.
-TEST_F(AppCallbacksFlowTest, LinkToAnotherSiteGoesToTheSystemWithoutItsPathInTheLog) {
-    Launch();
-    EXPECT_TRUE(App().DeliverUrl("https://other.example/reset?token=s3cret"));
-    EXPECT_EQ(AppDelegate::PendingUrl, "");
-    EXPECT_FALSE(AppDelegate::LinkPending);
-    EXPECT_EQ(Loads().size(), loadsAtLaunch);
-    EXPECT_EQ(App().OpenedUrls(), std::vector<std::string>{"https://other.example/reset?token=s3cret"});
-    EXPECT_TRUE(Logged(Texts::LinkOpenedEvent).empty());
-    const auto errors = Logged(Texts::ErrorEvent);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], Texts::ForeignLinkErrorPrefix + "https://other.example");
-}
-
-// A link into the running app that is not the portal's leaves for the system only through the gate; one
-// the app reads with another host than a browser ("http://evil.example\@127.0.0.1...") is neither
-// taken for the portal's nor handed on.
-TEST_F(AppCallbacksFlowTest, ALinkTheGateRefusesIsNeitherOpenedNorLoaded) {
+// Links a browser would send elsewhere, or with schemes the app hands nobody: none leaves for the
+// system, and whatever is loaded is the portal's own page; errors never repeat the query.
+TEST_F(AppCallbacksFlowTest, AHostileLinkNeverLeavesThePortal) {
     Launch();
     for (const auto& url : Flows::HostileSystemLinks("/portal/app/linked")) {
         const Platform::UserActivity activity{Platform::kBrowsingWebActivityType, url};
         EXPECT_TRUE(Delegate().ContinueUserActivity(App(), &activity)) << url;
     }
     EXPECT_TRUE(App().OpenedUrls().empty()) << App().OpenedUrls().front();
-    EXPECT_EQ(AppDelegate::PendingUrl, "");
-    EXPECT_FALSE(AppDelegate::LinkPending);
-    EXPECT_EQ(Loads().size(), loadsAtLaunch);
+    const auto loads = Loads();
+    for (auto load = loads.begin() + static_cast<std::ptrdiff_t>(loadsAtLaunch); load != loads.end();
+         ++load) {
+        EXPECT_TRUE(load->starts_with(Texts::BaseUrlEnvironment0 + "/")) << *load;
+    }
+    if (AppDelegate::LinkPending) {
+        EXPECT_TRUE(AppDelegate::PendingUrl->starts_with(Texts::BaseUrlEnvironment0 + "/"));
+    }
     for (const auto& error : Logged(Texts::ErrorEvent)) {
         EXPECT_EQ(error.find(Flows::kHostileQueryValue), std::string::npos) << error;
     }

@@ -776,6 +776,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {{Format::Code128, kFnc1 + "17261231" + "91VAL", 0.5, 0.5, 700, 200, 0}},
                       "code128: 1726123191VAL -> VAL",
                       "VAL"},
+        // An ITF that is not a 14-digit case code keeps the prefix walk.
+        ReadFrameCase{"CameraItfOfTenDigitsIsWalked",
+                      false,
+                      {{Format::ITF, "9112345678", 0.5, 0.5, 600, 200, 0}},
+                      "ITF: 9112345678 -> 12345678",
+                      "12345678"},
+        ReadFrameCase{"KitItfOfTenDigitsIsWalked",
+                      true,
+                      {{Format::ITF, "9112345678", 0.5, 0.5, 600, 200, 0}},
+                      "itf: 9112345678 -> 12345678",
+                      "12345678"},
         ReadFrameCase{"KitTakesTheEan13BesideACode128ItRefuses",
                       true,
                       {{Format::Code128, "ABCDE", 0.5, 0.3, 500, 180, 0},
@@ -799,8 +810,8 @@ void PrintTo(const ArticleNumberCase& c, std::ostream* os) {
 class ArticleNumberFrameTest : public KitPickerTest,
                                public ::testing::WithParamInterface<ArticleNumberCase> {};
 
-// An EAN or UPC read from the camera's frames reaches the page as its whole text on every path and in
-// every mode, although its digits start with keys of the prefix table (91, 10, 240).
+// An EAN, UPC or ITF-14 case code read from the camera's frames reaches the page as its whole text on
+// every path and in every mode, although its digits start with keys of the prefix table (91, 10, 240).
 TEST_P(ArticleNumberFrameTest, ReachesThePageWhole) {
     const auto& c = GetParam();
     const std::string kind = c.multiCode ? Texts::ScanKindText2 : Texts::ScanKindText1;
@@ -835,7 +846,14 @@ INSTANTIATE_TEST_SUITE_P(
         ArticleNumberCase{"KitMultiCodeEan13UnderABatchKey", true, true, Format::EAN13, "1012345678904"},
         ArticleNumberCase{"KitMultiCodeEan13UnderAnAdditionalIdKey", true, true, Format::EAN13,
                           "2400123456780"},
-        ArticleNumberCase{"KitMultiCodeEan8UnderAValueKey", true, true, Format::EAN8, "91234568"}),
+        ArticleNumberCase{"KitMultiCodeEan8UnderAValueKey", true, true, Format::EAN8, "91234568"},
+        ArticleNumberCase{"CameraItf14UnderAValueKey", false, false, Format::ITF, "91012345678907"},
+        ArticleNumberCase{"CameraItf14UnderABatchKey", false, false, Format::ITF, "10012345678902"},
+        ArticleNumberCase{"KitItf14UnderAValueKey", true, false, Format::ITF, "91012345678907"},
+        ArticleNumberCase{"KitMultiCodeItf14UnderABatchKey", true, true, Format::ITF, "10012345678902"},
+        ArticleNumberCase{"KitMultiCodeItf14UnderAnAdditionalIdKey", true, true, Format::ITF,
+                          "24001234567895"},
+        ArticleNumberCase{"KitMultiCodeItf14UnderAValueKey", true, true, Format::ITF, "91012345678907"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without the reader module neither engine starts: one message each, nothing left on screen, no

@@ -253,6 +253,10 @@ TEST_F(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
         {ZXing::BarcodeFormat::EAN8, "91234568", "91234568", false, "", ""},
         {ZXing::BarcodeFormat::UPCA, "912345678908", "912345678908", false, "", ""},
         {ZXing::BarcodeFormat::UPCE, "10123454", "10123454", false, "", ""},
+        // So do ITF-14 case codes; an ITF of another length is cut as before.
+        {ZXing::BarcodeFormat::ITF, "91012345678907", "91012345678907", false, "", ""},
+        {ZXing::BarcodeFormat::ITF, "10012345678902", "10012345678902", false, "", ""},
+        {ZXing::BarcodeFormat::ITF, "9112345678", "9112345678", false, "12345678", ""},
     };
     for (const auto& c : cases) {
         const auto codes =
@@ -261,7 +265,7 @@ TEST_F(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
         EXPECT_EQ(codes[0].text, c.read);
         EXPECT_EQ(codes[0].gs1, c.gs1) << c.read;
         const auto result = BarcodeParser::Instance().Parse(
-            codes[0].text, BarcodeParser::DataOf(codes[0].format, codes[0].gs1));
+            codes[0].text, BarcodeParser::DataOf(codes[0].format, codes[0].gs1, codes[0].text));
         EXPECT_EQ(result.Value, c.value) << c.read;
         EXPECT_EQ(result.FirstAlternate, c.batch) << c.read;
         if (!c.gs1 && c.value.empty()) {
@@ -270,8 +274,8 @@ TEST_F(BarcodeParserTest, CodesReadFromPicturesGiveTheirElements) {
     }
 }
 
-// An EAN or UPC symbol holds one article number: the prefix table never cuts it, whatever its digits
-// start with, while the same digits in another symbology keep the prefix walk.
+// An EAN or UPC symbol or an ITF-14 case code holds one article number: the prefix table never cuts it,
+// whatever its digits start with, while the same digits in another symbology keep the prefix walk.
 TEST_F(BarcodeParserTest, ArticleNumbersAreNeverCutByThePrefixTable) {
     const struct {
         std::string format;
@@ -288,22 +292,52 @@ TEST_F(BarcodeParserTest, ArticleNumbersAreNeverCutByThePrefixTable) {
         {"UPC-A", "912345678908", "", "2345678908", "912345678908"},
         {"UPC-E", "10123454", "", "", "123454"},
         {"EAN-13", "4006381333931", "4006381333931", "4006381333931", "4006381333931"},
+        {"ITF", "91012345678907", "", "012345678907", "91012345678907"},
+        {"ITF", "10012345678902", "", "", "012345678902"},
+        {"ITF", "21012345678908", "", "", "012345678908"},
+        {"ITF", "24001234567895", "", "", "01234567895"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format + " " + c.text);
-        const auto article = BarcodeParser::Instance().Parse(c.text, BarcodeParser::DataOf(c.format, false));
+        const auto article =
+            BarcodeParser::Instance().Parse(c.text, BarcodeParser::DataOf(c.format, false, c.text));
         EXPECT_EQ(article.Value, c.value);
         EXPECT_EQ(article.Text, c.text);
         EXPECT_TRUE(article.Unparsed);
         EXPECT_TRUE(article.FirstAlternate.empty() && article.SecondAlternate.empty() &&
                     article.ThirdAlternate.empty());
-        const auto code = BarcodeParser::Instance().Parse(c.text, BarcodeParser::DataOf("Code128", false));
+        const auto code =
+            BarcodeParser::Instance().Parse(c.text, BarcodeParser::DataOf("Code128", false, c.text));
         EXPECT_EQ(code.Value, c.codeValue);
         EXPECT_EQ(code.Text, c.codeText);
     }
     // An ordinary Code 128 still gives the value behind its key.
-    EXPECT_EQ(BarcodeParser::Instance().Parse("9112345678", BarcodeParser::DataOf("Code128", false)).Value,
+    EXPECT_EQ(BarcodeParser::Instance()
+                  .Parse("9112345678", BarcodeParser::DataOf("Code128", false, "9112345678"))
+                  .Value,
               "12345678");
+}
+
+// Only an ITF of exactly 14 digits with a right check digit is a case code; any other ITF is walked.
+TEST_F(BarcodeParserTest, OtherItfCodesKeepThePrefixWalk) {
+    const struct {
+        std::string text;
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"91012345678900", "012345678900", "91012345678900"},        // check digit wrong
+        {"910123456789", "0123456789", "910123456789"},              // 12 digits
+        {"9101234567890128", "01234567890128", "9101234567890128"},  // 16 digits
+        {"1001234567890", "", "01234567890"},                        // 13 digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(BarcodeParser::DataOf("ITF", false, c.text), BarcodeParser::CodeData::Text);
+        const auto result =
+            BarcodeParser::Instance().Parse(c.text, BarcodeParser::DataOf("ITF", false, c.text));
+        EXPECT_EQ(result.Value, c.value);
+        EXPECT_EQ(result.Text, c.shown);
+    }
 }
 
 TEST_F(BarcodeParserTest, EachEngineSaysWhichCodesHoldArticleNumbers) {
@@ -318,6 +352,14 @@ TEST_F(BarcodeParserTest, EachEngineSaysWhichCodesHoldArticleNumbers) {
     }
     EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("Code128", "1", true)), Data::Gs1);
     EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("ITF", "1")), Data::Text);
+    const std::string caseCode = "10012345678902";
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("ITF", caseCode)),
+              Data::ArticleNumber);
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::BarcodeKitCode({caseCode.begin(), caseCode.end()}, caseCode,
+                                                             Platform::kSymbologyItf)),
+              Data::ArticleNumber);
+    // The same digits in a Code 128 are not a case code.
+    EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("Code128", caseCode)), Data::Text);
     EXPECT_EQ(BarcodeParser::DataOf(Platform::MachineReadableCodeObject("DataBar", "1", true)), Data::Gs1);
     EXPECT_EQ(BarcodeParser::DataOf(Platform::BarcodeKitCode({'1'}, "1", Platform::kSymbologyCode128, true)),
               Data::Gs1);

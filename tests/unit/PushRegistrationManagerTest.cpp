@@ -58,6 +58,25 @@ TEST_F(PushRegistrationManagerTest, UserPairIsLowerCasedAndAbsentWithoutAUserVal
     EXPECT_EQ(pair.Second, "Kept");
 }
 
+// The back end knows the user by the value the phone sends: every letter lowered, not ASCII ones only.
+TEST_F(PushRegistrationManagerTest, UserValueIsLoweredAsUnicodeText) {
+    Platform::Sim::SimWorld world;
+    const struct {
+        std::string stored;
+        std::string sent;
+    } cases[] = {
+        {"ÖZTÜRK", "öztürk"},
+        {"Élodie.MÜLLER@Example.ORG", "élodie.müller@example.org"},
+        {"ΗΛΙΑΣ", "ηλιας"},
+        {"ПЕТРОВ", "петров"},
+        {"\xC3\x96Z\xFF", "\xC3\x96z\xFF"},  // not UTF-8: read, nothing lost
+    };
+    for (const auto& c : cases) {
+        world.Defaults().SetString(Texts::UserPairKey1, c.stored);
+        EXPECT_EQ(PushRegistrationManager::LoadUserPair().First, c.sent) << c.stored;
+    }
+}
+
 // The user pair is a secret: on disk only in the encrypted form of the page values.
 class UserPairStorageTest : public ::testing::Test {
 protected:

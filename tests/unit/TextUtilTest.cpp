@@ -55,4 +55,30 @@ TEST(TextUtilTest, TrimAndCaseTouchOnlyAsciiSpaceAndLetters) {
     EXPECT_FALSE(Contains("portal", "Portal"));
 }
 
+// User text is lowered as Unicode text, not byte by byte; text that is not UTF-8 keeps its bytes.
+TEST(TextUtilTest, UserTextIsLoweredInFullUnicode) {
+    const struct {
+        std::string text;
+        std::string lower;
+    } cases[] = {
+        {"ÖZTÜRK", "öztürk"},
+        {"Anna.Meier@Example.ORG", "anna.meier@example.org"},
+        {"ИВАНОВА", "иванова"},
+        // The last sigma takes its final form.
+        {"ΟΔΥΣΣΕΥΣ", "οδυσσευς"},
+        {"STRAßE", "straße"},  // ß has no upper case of its own
+        {"ISIK", "isik"},
+        {"İstanbul", "i\u0307stanbul"},  // İ keeps its dot as a combining mark
+        {"Ångström Ǆ", "ångström ǆ"},
+        {"", ""},
+        // Not UTF-8: ASCII letters only, every other byte as it was.
+        {"\xC3\x96Z\xFFT\xC3\x9CRK", "\xC3\x96z\xFFt\xC3\x9Crk"},
+        {"AB\xC3", "ab\xC3"},                // cut short
+        {"\xED\xA0\x80X", "\xED\xA0\x80x"},  // an encoded surrogate
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToLowerText(c.text), c.lower) << c.text;
+    }
+}
+
 }  // namespace
