@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <vector>
+
 // Last: Xlib's macros (None, Status, Bool) would clash with names included after them.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -36,6 +38,21 @@ inline void PressKey(GtkWidget* toplevel, KeySym key) {
     ASSERT_NE(code, 0);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+// Keys held down together in order (a modifier first), then let go in the reverse order.
+inline void PressChord(GtkWidget* toplevel, const std::vector<KeySym>& keys) {
+    ASSERT_NE(toplevel, nullptr) << "the window is not on screen";
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    XSetInputFocus(display, GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
+    for (const KeySym key : keys) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+    }
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
+    }
     XFlush(display);
 }
 
