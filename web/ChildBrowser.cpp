@@ -74,6 +74,7 @@ void ChildBrowser::ViewDidLoad() {
     CloseButton = std::make_shared<Platform::Button>();
     CloseButton->SetBackgroundColor(DocumentDownloadFlow::ColorA());
     CloseButton->TouchUpInside.Add([this] { Close(); }, this);
+    CloseButton->SetAnswersEscape(true);
 
     HeaderBar = std::make_shared<Platform::View>();
     HeaderBar->SetBackgroundColor(ContainerColors::Background());

@@ -69,14 +69,43 @@ void SetTextWidth(GtkWidget* dialog, int width) {
     }
 }
 
-// A dialog as wide as its texts would be wider than a narrow window (a phone-sized one): it takes
-// the window's width less a margin, and its texts fill that width less the dialog's own margins and
-// wrap there (the message dialog would centre them at a width of their own).
-void FitToWidthOf(GtkWidget* dialog, GtkWidget* parent) {
-    if (parent == nullptr) {
-        return;
+// The room a dialog has: the window it covers, and never more than the part of the screen windows may
+// take (the work area), each less the frame the window manager draws around the dialog (like its
+// window's) and a margin.
+struct Room {
+    int width;
+    int height;
+};
+
+Room RoomFor(GtkWidget* parent) {
+    GdkDisplay* display = parent != nullptr ? gtk_widget_get_display(parent) : gdk_display_get_default();
+    GdkWindow* window = parent != nullptr ? gtk_widget_get_window(parent) : nullptr;
+    GdkMonitor* monitor = window != nullptr ? gdk_display_get_monitor_at_window(display, window)
+                                            : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) {
+        monitor = gdk_display_get_monitor(display, 0);
     }
-    const int limit = gtk_widget_get_allocated_width(parent) - 2 * kWindowMargin;
+    GdkRectangle area{0, 0, 0, 0};
+    if (monitor != nullptr) {
+        gdk_monitor_get_workarea(monitor, &area);
+    }
+    int width = area.width;
+    int height = area.height;
+    if (window != nullptr) {
+        GdkRectangle frame{0, 0, 0, 0};
+        gdk_window_get_frame_extents(window, &frame);
+        width = std::min(width, gtk_widget_get_allocated_width(parent)) -
+                (frame.width - gdk_window_get_width(window));
+        height = std::min(height, gtk_widget_get_allocated_height(parent)) -
+                 (frame.height - gdk_window_get_height(window));
+    }
+    return {width - 2 * kWindowMargin, height - 2 * kWindowMargin};
+}
+
+// A dialog as wide as its texts would be wider than its room (a phone-sized window): it takes the
+// room's width, and its texts fill that width less the dialog's own margins and wrap there (the
+// message dialog would centre them at a width of their own).
+void FitToWidth(GtkWidget* dialog, int limit) {
     int minimum = 0;
     int natural = 0;
     gtk_widget_get_preferred_width(dialog, &minimum, &natural);
@@ -98,6 +127,50 @@ void FitToWidthOf(GtkWidget* dialog, GtkWidget* parent) {
     const int width = std::max(limit, MinimumWidth(dialog));
     SetTextWidth(dialog, width);
     gtk_window_set_default_size(GTK_WINDOW(dialog), width, -1);
+}
+
+// The height the dialog takes at the width it opens with.
+int OpeningHeight(GtkWidget* dialog, int widthLimit) {
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_width(dialog, &minimum, &natural);
+    const int width = std::max(minimum, std::min(natural, widthLimit));
+    gtk_widget_get_preferred_height_for_width(dialog, width, &minimum, &natural);
+    return natural;
+}
+
+void SetScrolledHeight(GtkWidget* scroller, int height) {
+    // The maximum first: a minimum above it is refused.
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), height);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), height);
+}
+
+// Texts taller than the room scroll inside the dialog, which takes the room's height: its buttons stay
+// in sight below them.
+void FitToHeight(GtkWidget* dialog, Room room) {
+    if (room.height <= 1 || OpeningHeight(dialog, room.width) <= room.height) {
+        return;
+    }
+    GtkWidget* texts = gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)));
+    GtkWidget* content = gtk_widget_get_parent(texts);
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    GtkWidget* viewport = gtk_viewport_new(nullptr, nullptr);
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    g_object_ref(texts);
+    gtk_container_remove(GTK_CONTAINER(content), texts);
+    gtk_container_add(GTK_CONTAINER(viewport), texts);
+    g_object_unref(texts);
+    gtk_container_add(GTK_CONTAINER(scroller), viewport);
+    gtk_box_pack_start(GTK_BOX(content), scroller, TRUE, TRUE, 0);
+    gtk_box_reorder_child(GTK_BOX(content), scroller, 0);
+    // Measured with the rest of the dialog, which shows already.
+    gtk_widget_show_all(scroller);
+    // What the rest of the dialog takes, measured around a known height of texts.
+    constexpr int kProbe = 100;
+    SetScrolledHeight(scroller, kProbe);
+    const int rest = OpeningHeight(dialog, room.width) - kProbe;
+    SetScrolledHeight(scroller, std::max(kProbe / 2, room.height - rest));
 }
 
 bool IsInput(GdkEventType type) {
@@ -173,10 +246,17 @@ void GtkAlertPresenter::Present(const std::shared_ptr<AlertView>& alert) {
                          static_cast<GtkAlertPresenter*>(self)->Forget(dialog);
                      }),
                      this);
-    FitToWidthOf(dialog, parent);
+    const Room room = RoomFor(parent);
+    FitToWidth(dialog, room.width);
+    FitToHeight(dialog, room);
+    // A dialog, not a window of its own: no minimise, maximise or resize, in front of its window.
+    gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_widget_realize(dialog);
     GdkWindow* window = gtk_widget_get_window(dialog);
     gdk_window_set_modal_hint(window, TRUE);
+    gdk_window_set_functions(window,
+                             static_cast<GdkWMFunction>(GDK_FUNC_MOVE | (closes ? GDK_FUNC_CLOSE : 0)));
     // Some window managers draw a close button whatever the dialog says: without one that acts, the
     // dialog goes without the title bar that carries it.
     if (!closes) {

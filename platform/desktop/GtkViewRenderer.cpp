@@ -10,15 +10,12 @@
 #include "platform/desktop/GtkFrameBox.h"
 #include "platform/desktop/GtkViewPeer.h"
 #include "platform/desktop/GtkWebSnapshots.h"
-#include "platform/desktop/WindowSizeSetting.h"
+#include "platform/desktop/GtkWindowSizeHold.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace Platform::Desktop {
 namespace {
-
-constexpr int kSmallestWidth = WindowSizeSetting::kSmallestWidth;
-constexpr int kSmallestHeight = WindowSizeSetting::kSmallestHeight;
 
 // Closing the window ends the application as the phone's termination does; the application tells
 // its delegate once, however often the window is closed.
@@ -43,10 +40,7 @@ GtkViewRenderer::GtkViewRenderer(const std::string& title, Size windowSize, bool
     gtk_window_set_default_size(GTK_WINDOW(toplevel_), static_cast<int>(windowSize.width),
                                 static_cast<int>(windowSize.height));
     // Smaller than any phone: below it the phone layouts have no room.
-    GdkGeometry smallest{};
-    smallest.min_width = kSmallestWidth;
-    smallest.min_height = kSmallestHeight;
-    gtk_window_set_geometry_hints(GTK_WINDOW(toplevel_), nullptr, &smallest, GDK_HINT_MIN_SIZE);
+    GtkWindowSizeHold::AllowEverySize(GTK_WINDOW(toplevel_));
     g_signal_connect(toplevel_, "delete-event", G_CALLBACK(&OnDelete), nullptr);
     gtk_container_add(GTK_CONTAINER(toplevel_), stage_);
     gtk_widget_show(stage_);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/core/Error.h"
 #include "platform/desktop/GlibMainLoop.h"
 #include "platform/desktop/GtkWebEngine.h"
+#include "platform/desktop/GtkWindowSizeHold.h"
 #include "platform/desktop/extension/ScriptMessage.h"
 #include "platform/web/WebView.h"
 
@@ -121,8 +123,8 @@ private:
 // declined, so the page never waits for ever.
 class PendingDialog {
 public:
-    PendingDialog(WebKitScriptDialog* dialog, std::weak_ptr<void> alive)
-        : dialog_(dialog), alive_(std::move(alive)) {}
+    PendingDialog(WebKitScriptDialog* dialog, std::weak_ptr<void> alive, GtkWidget* view)
+        : dialog_(dialog), alive_(std::move(alive)), sizeHold_(std::make_unique<GtkWindowSizeHold>(view)) {}
     ~PendingDialog() {
         if (!held_ || alive_.expired()) {
             return;
@@ -150,6 +152,7 @@ public:
             return;
         }
         closed_ = true;
+        sizeHold_.reset();
         const auto type = webkit_script_dialog_get_dialog_type(dialog_);
         if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
             webkit_script_dialog_confirm_set_confirmed(dialog_, confirmed);
@@ -163,6 +166,8 @@ public:
 private:
     WebKitScriptDialog* dialog_;
     std::weak_ptr<void> alive_;
+    // The page's script waits for the answer and draws nothing new meanwhile: its window keeps its size.
+    std::unique_ptr<GtkWindowSizeHold> sizeHold_;
     bool inHandler_ = true;
     bool held_ = false;
     bool closed_ = false;
@@ -654,7 +659,7 @@ void GtkWebViewImpl::LoadFailed(int loadEvent, const char* failingUri, const GEr
 }
 
 void GtkWebViewImpl::ShowScriptDialog(WebKitScriptDialog* dialog) {
-    auto pending = std::make_shared<PendingDialog>(dialog, alive_);
+    auto pending = std::make_shared<PendingDialog>(dialog, alive_, GTK_WIDGET(view_));
     const std::string message = webkit_script_dialog_get_message(dialog);
     const auto delegate = owner_.GetUIDelegate() ? owner_.GetUIDelegate() : std::make_shared<UIDelegate>();
     switch (webkit_script_dialog_get_dialog_type(dialog)) {

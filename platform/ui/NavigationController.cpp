@@ -17,6 +17,8 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     backButton_->SetTitle("Back");
     backButton_->SetTitleColor(Color::FromRgb(0, 122, 255));
     backButton_->TouchUpInside.Add([this] { PopViewController(true); }, this);
+    // It only leaves the screen on top (the document viewer): Escape presses it while it shows.
+    backButton_->SetAnswersEscape(true);
     titleLabel_->SetAlignment(TextAlignment::Center);
     bar_->AddSubview(backButton_);
     bar_->AddSubview(titleLabel_);

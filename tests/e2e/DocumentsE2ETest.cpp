@@ -36,6 +36,8 @@
 #include "web/ChildBrowser.h"
 #include "web/DownloadHelper.h"
 #include "web/MediaCredentialViewer.h"
+// Last: Xlib's macros (None, Status, Bool) would clash with the names above.
+#include "tests/e2e/KeyboardInput.h"
 
 namespace {
 
@@ -182,6 +184,64 @@ TEST_F(DocumentsE2ETest, EachSecondaryBrowserModeShowsItsPageAndClosesBackToTheP
         RunUntil([&] { return navigation->PresentedViewController() == nullptr; }, 5);
         EXPECT_EQ(navigation->PresentedViewController(), nullptr);
     }
+}
+
+// Escape leaves the document viewer and closes the secondary browser as their own buttons do, one screen
+// at a time; with a modifier it is another key, and with neither on screen it presses nothing.
+TEST_F(DocumentsE2ETest, EscapeLeavesTheViewerAndClosesTheSecondaryBrowserAsTheirButtonsDo) {
+    StartPortal();
+    const auto pdf = root / "data" / "statement.pdf";
+    std::filesystem::create_directories(pdf.parent_path());
+    std::ofstream(pdf, std::ios::binary) << Tessrin::Tools::PortalDocuments::Pdf({"TESSRIN STATEMENT"});
+    const auto openViewer = [&](Platform::NavigationController& over) {
+        auto viewer = std::make_shared<MediaCredentialViewer>();
+        viewer->MainWebView = mainWebView;
+        viewer->IsLocalFile = true;
+        viewer->Source = pdf.string();
+        over.PushViewController(viewer, false);
+        return RunUntil(
+            [&] { return viewer->WebView && viewer->WebView->Url() && !viewer->WebView->IsLoading(); });
+    };
+    const auto escape = [] { E2E::PressKey(E2E::AppWindowWidget(), XK_Escape); };
+
+    auto browser = std::make_shared<ChildBrowser>(mainWebView, ChildBrowser::kDocumentMode, nullptr);
+    browser->StartUrl = AppDelegate::BaseUrl + "/portal/documents/list";
+    browser->HeaderHeight = 44;
+    browser->PresentFrom(*navigation, [] {});
+    ASSERT_TRUE(RunUntil([&] { return browser->WebView && browser->WebView->Alpha() == 1; }));
+    auto* inner = browser->GetNavigationController();
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(openViewer(*inner)) << "the viewer did not open over the browser";
+
+    for (const KeySym modifier : {XK_Control_L, XK_Shift_L, XK_Alt_L}) {
+        E2E::PressKey(E2E::AppWindowWidget(), XK_Escape, {modifier});
+    }
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(inner->ViewControllers().size(), 2U) << "Escape with a modifier left the viewer";
+
+    escape();
+    EXPECT_TRUE(RunUntil([&] { return inner->ViewControllers().size() == 1; }, 5))
+        << "Escape left the viewer open";
+    EXPECT_NE(navigation->PresentedViewController(), nullptr)
+        << "Escape closed the browser under the viewer too";
+    escape();
+    EXPECT_TRUE(RunUntil([&] { return navigation->PresentedViewController() == nullptr; }, 5))
+        << "Escape left the browser open";
+
+    // The viewer over the portal itself.
+    navigation->SetNavigationBarHidden(false, false);
+    ASSERT_TRUE(openViewer(*navigation)) << "the viewer did not open over the portal";
+    escape();
+    EXPECT_TRUE(RunUntil([&] { return navigation->ViewControllers().size() == 1; }, 5))
+        << "Escape left the viewer open";
+
+    // Nothing is left that the key could press: it goes on to the page.
+    int presses = 0;
+    navigation->BackButton()->TouchUpInside.Add([&presses] { ++presses; });
+    browser->CloseButton->TouchUpInside.Add([&presses] { ++presses; });
+    escape();
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(presses, 0);
 }
 
 // A page held back until the test lets it go: then it comes, or its connection breaks before any answer

@@ -38,6 +38,9 @@ public:
 
     WindowManager() : display_(XOpenDisplay(nullptr)) {}
     ~WindowManager() {
+        if (panel_ != 0) {
+            XDestroyWindow(display_, panel_);
+        }
         openbox_.reset();
         if (display_ != nullptr) {
             XCloseDisplay(display_);
@@ -103,6 +106,57 @@ public:
     // alt+F4 on the keyboard: the window manager closes the window that has the focus.
     void PressAltF4() { PressKeys({XK_Alt_L, XK_F4}); }
     void PressEscape() { PressKeys({XK_Escape}); }
+
+    // The names in an atom list the window or the window manager set on it (_NET_WM_WINDOW_TYPE,
+    // _NET_WM_ALLOWED_ACTIONS, _NET_WM_STATE).
+    std::vector<std::string> AtomNames(Window window, const char* property) {
+        std::vector<std::string> names;
+        for (const long atom : Cardinals(window, property, XA_ATOM)) {
+            if (char* name = XGetAtomName(display_, static_cast<Atom>(atom)); name != nullptr) {
+                names.emplace_back(name);
+                XFree(name);
+            }
+        }
+        return names;
+    }
+    std::optional<Window> OwnerOf(Window window) { return TransientFor(window); }
+    // What the window asks the window manager to let the user do with it (the Motif hints' functions:
+    // 0x4 move, 0x8 minimise, 0x10 maximise, 0x20 close); none when it asks for nothing in particular.
+    std::optional<long> AskedFunctions(Window window) {
+        const auto hints = Cardinals(window, "_MOTIF_WM_HINTS", Named("_MOTIF_WM_HINTS"));
+        if (hints.size() < 2 || (hints[0] & 1) == 0) {
+            return std::nullopt;
+        }
+        return hints[1];
+    }
+
+    // The part of the screen windows may take, as the window manager sets it: x, y, width, height.
+    std::vector<long> WorkArea() { return Cardinals(DefaultRootWindow(display_), "_NET_WORKAREA"); }
+
+    // A panel along the screen's lower edge, as a desktop's taskbar: windows keep off its height,
+    // which the work area loses. Gone with the window manager object.
+    bool ReserveBottom(int height) {
+        Screen* screen = DefaultScreenOfDisplay(display_);
+        const int width = WidthOfScreen(screen);
+        const int bottom = HeightOfScreen(screen);
+        panel_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, bottom - height, width, height,
+                                     0, 0, 0);
+        const Atom dock = Named("_NET_WM_WINDOW_TYPE_DOCK");
+        XChangeProperty(display_, panel_, Named("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&dock), 1);
+        // left, right, top, bottom, then each side's start and end.
+        const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+        XChangeProperty(display_, panel_, Named("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 12);
+        XChangeProperty(display_, panel_, Named("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 4);
+        XMapWindow(display_, panel_);
+        XFlush(display_);
+        return WaitFor([&] {
+            const auto area = WorkArea();
+            return area.size() >= 4 && area[1] + area[3] <= bottom - height;
+        });
+    }
 
     std::optional<Extents> FrameExtents(Window window) {
         const auto values = Cardinals(window, "_NET_FRAME_EXTENTS");
@@ -204,6 +258,7 @@ private:
     Display* display_;
     std::filesystem::path folder_;
     std::unique_ptr<Child> openbox_;
+    Window panel_ = 0;
 };
 
 }  // namespace E2E
