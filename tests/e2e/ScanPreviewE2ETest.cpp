@@ -10,6 +10,7 @@
 #include "platform/desktop/GstCameraService.h"
 #include "platform/media/PreviewLayer.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 #include "resources/Texts.h"
@@ -194,7 +195,10 @@ TEST_F(ScanPreviewE2ETest, EscapeClosesTheScannerAsItsCloseButtonDoes) {
         << "Escape left the kit picker open";
     EXPECT_EQ(controller->BarcodePicker, nullptr);
 
-    // Nothing of the scanners is left that the key could press: it is the page's.
+    // Nothing of the scanners is left that the key could press (the picker's views leave after it is
+    // dismissed): it is the page's.
+    ASSERT_TRUE(RunUntil([] { return Platform::Button::ForEscape(*AppDelegate::Window) == nullptr; }))
+        << "a scanner's close button is still up";
     int closes = 0;
     controller->ScanCloseButton->TouchUpInside.Add([&closes] { ++closes; });
     gtk_widget_grab_focus(static_cast<GtkWidget*>(page->Impl().NativeWidget()));

@@ -113,7 +113,16 @@ TEST_F(SystemHandOverE2ETest, ShareOpenHandsOverOnlyTheAppsStoredDocuments) {
 
 // The update offer's link comes from the texts file; OK hands on only what the gate allows.
 TEST_F(SystemHandOverE2ETest, TheUpdateOffersLinkGoesThroughTheGate) {
-    for (const std::string link : {"file:///etc/passwd", "https://apps.example/tessrin"}) {
+    const struct {
+        std::string link;
+        std::string recorded;  // empty: refused
+    } cases[] = {
+        {"file:///etc/passwd", ""},
+        {"https://apps.example/tessrin", "https://apps.example/tessrin"},
+        // Handed over whole, but the console never shows the user information.
+        {"https://user:secret@apps.example/tessrin", "https://***@apps.example/tessrin"},
+    };
+    for (const auto& [link, recorded] : cases) {
         SCOPED_TRACE(link);
         Texts::UpdateUrl = link;
         PushRegistrationManager::Instance().ShowUpdateAlert(UpdateCheck::kOptionalUpdate, *container);
@@ -125,30 +134,29 @@ TEST_F(SystemHandOverE2ETest, TheUpdateOffersLinkGoesThroughTheGate) {
         ASSERT_NE(ok, alert->Actions().end());
         const auto from = console.size();
         alert->TapAction(static_cast<std::size_t>(ok - alert->Actions().begin()));
-        const bool allowed = link.starts_with("https:");
+        const bool allowed = !recorded.empty();
         EXPECT_EQ(LinesSince(from, kRecorded),
-                  allowed ? std::vector<std::string>{kRecorded + link} : std::vector<std::string>{});
+                  allowed ? std::vector<std::string>{kRecorded + recorded} : std::vector<std::string>{});
         EXPECT_EQ(LinesSince(from, SystemLinkGate::kRefusedPrefix).size(), allowed ? 0u : 1u);
     }
 }
 
 class SystemLinkLogE2ETest : public E2E::AppRunFixture {};
 
-// A link to another site goes to the system; neither the console nor the analytics events keep its
-// user information.
+// A link given on the command line with user information opens on the portal; neither the console nor
+// the log file keeps the user information.
 TEST_F(SystemLinkLogE2ETest, ALinksUserInformationIsNeitherPrintedNorLogged) {
     StartPortal();
     const std::string link = "https://user:secret@other.example/reset/TOKEN?q=1";
-    RunApp({"--run-for", E2E::Patience::Argument(20), "--until-url", "/portal/", "--open", link}, {},
-           {"TESSRIN_RECORD_SYSTEM_LINKS=1", "DBUS_SESSION_BUS_ADDRESS"});
+    const int exitCode =
+        RunApp({"--run-for", E2E::Patience::Argument(20), "--until-url", "/reset/TOKEN", "--open", link}, {},
+               {"TESSRIN_RECORD_SYSTEM_LINKS=1", "DBUS_SESSION_BUS_ADDRESS"});
     const auto output = AppOutput();
     std::string printed;
     for (const auto& line : output) {
         printed += line + "\n";
     }
-    EXPECT_NE(printed.find(std::string(kRecorded) + "https://***@other.example/reset/TOKEN?q=1"),
-              std::string::npos)
-        << printed;
+    EXPECT_EQ(exitCode, 0) << printed;
     EXPECT_EQ(printed.find("secret"), std::string::npos) << printed;
     EXPECT_FALSE(Logged("secret"));
 }
