@@ -15,6 +15,7 @@
 #include "platform/web/UIDelegate.h"
 #include "platform/web/WebView.h"
 #include "web/ActivityIndicatorHold.h"
+#include "web/WebProcessRecovery.h"
 
 namespace Tessrin::IOS::Views {
 
@@ -67,6 +68,8 @@ public:
         void DidFailNavigation(Platform::WebView& webView, const Platform::Error& error) override;
         void DidCommitNavigation(Platform::WebView& webView) override;
         void DidFinishNavigation(Platform::WebView& webView) override;
+        // The page is loaded again; lost again soon after, the browser closes.
+        void WebContentProcessDidTerminate(Platform::WebView& webView) override;
 
         static void LoadInto(const std::string& url, Platform::WebView& webView);
         static void OpenExternally(const std::string& url);
@@ -89,6 +92,8 @@ public:
         Platform::Task<void> DecideForMode(Platform::WebView& webView,
                                            const Platform::NavigationAction& action,
                                            Platform::DecisionHandler& decision);
+
+        WebProcessRecovery processRecovery_;
     };
 
     ChildBrowser(std::shared_ptr<Platform::WebView> mainWebView, int mode, TessrinWkController* owner);

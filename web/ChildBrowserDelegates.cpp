@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Console.h"
+#include "platform/core/MainLoop.h"
 #include "platform/foundation/TextUtil.h"
 #include "platform/foundation/Uri.h"
 #include "platform/ui/NavigationController.h"
@@ -212,7 +213,22 @@ void ChildBrowser::NavigationDelegate::DidCommitNavigation(Platform::WebView& we
 }
 
 void ChildBrowser::NavigationDelegate::DidFinishNavigation(Platform::WebView& webView) {
+    processRecovery_.PageFinished();
     Platform::Spawn(FinishAsync(std::static_pointer_cast<Platform::WebView>(webView.shared_from_this())));
+}
+
+void ChildBrowser::NavigationDelegate::WebContentProcessDidTerminate(Platform::WebView& webView) {
+    if (processRecovery_.ProcessLost() == WebProcessRecovery::Step::Reload) {
+        webView.Reload();
+        return;
+    }
+    // After the engine's call: the browser and its web view may go with it.
+    Platform::MainLoop::Current().Post([browser = Owner.weak_from_this()] {
+        if (const auto self = std::static_pointer_cast<ChildBrowser>(browser.lock());
+            self && self->IsShown()) {
+            self->Close();
+        }
+    });
 }
 
 std::string ChildBrowser::NavigationDelegate::HandOverScript(const std::string& pageValue) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Console.h"
 #include "platform/core/Error.h"
+#include "platform/core/MainLoop.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/TextUtil.h"
@@ -119,7 +120,16 @@ void MediaCredentialViewer::CreateWebView() {
     Platform::Spawn(ApplyUserAgentAsync());
     WebView->SetAlpha(1.0);
     WebView->SetBackgroundColor(Platform::Color::White());
-    WebView->SetNavigationDelegate(std::make_shared<NavigationDelegate>(IsLocalFile));
+    auto delegate = std::make_shared<NavigationDelegate>(IsLocalFile);
+    delegate->CloseViewer = [viewer = weak_from_this()] {
+        // Popped only while on top: whatever was pushed over it stays where the user left it.
+        const auto self = viewer.lock();
+        auto* navigation = self ? static_cast<ViewController&>(*self).GetNavigationController() : nullptr;
+        if (navigation && navigation->TopViewController() == self) {
+            navigation->PopViewController(false);
+        }
+    };
+    WebView->SetNavigationDelegate(std::move(delegate));
     view->AddSubview(WebView);
 }
 
@@ -229,6 +239,7 @@ void MediaCredentialViewer::NavigationDelegate::DidCommitNavigation(Platform::We
 }
 
 void MediaCredentialViewer::NavigationDelegate::DidFinishNavigation(Platform::WebView& /*webView*/) {
+    processRecovery_.PageFinished();
     Controls::ActivityIndicator::Hide(true);
 }
 
@@ -248,6 +259,17 @@ void MediaCredentialViewer::NavigationDelegate::DidFailNavigation(Platform::WebV
                                                                   const Platform::Error& error) {
     Console::WriteLine(Texts::NavigationFailedLogPrefix + error.Message());
     Controls::ActivityIndicator::Hide(false);
+}
+
+void MediaCredentialViewer::NavigationDelegate::WebContentProcessDidTerminate(Platform::WebView& webView) {
+    if (processRecovery_.ProcessLost() == WebProcessRecovery::Step::Reload) {
+        webView.Reload();
+        return;
+    }
+    // After the engine's call: the viewer and its web view may go with it.
+    if (CloseViewer) {
+        Platform::MainLoop::Current().Post(CloseViewer);
+    }
 }
 
 void MediaCredentialViewer::NavigationDelegate::LoadInto(const std::string& url, Platform::WebView& webView) {

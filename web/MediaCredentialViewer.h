@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/web/NavigationDelegate.h"
 #include "platform/web/WebView.h"
+#include "web/WebProcessRecovery.h"
 
 namespace Tessrin::IOS::Views {
 
@@ -35,6 +37,11 @@ public:
         void DidFinishNavigation(Platform::WebView& webView) override;
         void DidFailProvisionalNavigation(Platform::WebView& webView, const Platform::Error& error) override;
         void DidFailNavigation(Platform::WebView& webView, const Platform::Error& error) override;
+        // The document is loaded again; lost again soon after, CloseViewer runs.
+        void WebContentProcessDidTerminate(Platform::WebView& webView) override;
+
+        // Takes the viewer off screen (set by the viewer that owns the web view).
+        std::function<void()> CloseViewer;
 
         // Nothing in the application calls it.
         static void LoadInto(const std::string& url, Platform::WebView& webView);
@@ -42,6 +49,7 @@ public:
     private:
         bool showsLocalFile_ = false;
         bool noteShown_ = false;
+        WebProcessRecovery processRecovery_;
     };
 
     MediaCredentialViewer() = default;

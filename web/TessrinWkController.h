@@ -29,6 +29,7 @@
 #include "platform/web/WebView.h"
 #include "scanning/BCCameraLayer.h"
 #include "services/RegistrationPair.h"
+#include "web/WebProcessRecovery.h"
 
 namespace Tessrin::IOS {
 class LocationPlaceManager;
@@ -66,6 +67,8 @@ public:
         void DidFinishNavigation(Platform::WebView& webView) override;
         void DidFailProvisionalNavigation(Platform::WebView& webView, const Platform::Error& error) override;
         void DidFailNavigation(Platform::WebView& webView, const Platform::Error& error) override;
+        // The page is loaded again; lost again soon after, the offline page comes instead.
+        void WebContentProcessDidTerminate(Platform::WebView& webView) override;
 
         // The decision's steps; completes with the policy, or fails (the caller then cancels).
         Platform::Task<Platform::NavigationPolicy> DecideAsync(Platform::WebView& webView,
@@ -76,6 +79,9 @@ public:
         Platform::Task<void> DidStartProvisionalNavigationAsync(Platform::WebView& webView,
                                                                 std::uint64_t load);
         Platform::Task<void> DidFinishNavigationAsync();
+
+    private:
+        WebProcessRecovery processRecovery_;
     };
 
     // The page's script panels and new-window requests.
@@ -353,6 +359,9 @@ private:
     // The timer alone (StopLoadTimer also disposes of a picker left behind).
     void EndLoadTimer();
     void ShowOfflinePageReturningTo(const std::string& returnUrl);
+    // The shared web view's process keeps ending: the offline page, which returns to the page lost once
+    // the portal answers (the home page for a page elsewhere). The offline page itself is left alone.
+    void GiveUpLostPage(const std::string& lostUrl);
 
     PortalLoad currentLoad_;
     std::uint64_t loadsStarted_ = 0;

@@ -170,6 +170,7 @@ void TessrinWkController::NavigationDelegate::DidCommitNavigation(Platform::WebV
 }
 
 void TessrinWkController::NavigationDelegate::DidFinishNavigation(Platform::WebView& /*webView*/) {
+    processRecovery_.PageFinished();
     Owner.EndLoadOnFinish();
     Platform::Spawn(DidFinishNavigationAsync());
 }
@@ -199,6 +200,14 @@ void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebVie
     HideIndicatorIfPossible();
     Owner.EndLoadOnFailure(error);
     Owner.SettleFirstPage();
+}
+
+void TessrinWkController::NavigationDelegate::WebContentProcessDidTerminate(Platform::WebView& webView) {
+    if (processRecovery_.ProcessLost() == WebProcessRecovery::Step::Reload) {
+        webView.Reload();
+        return;
+    }
+    Owner.GiveUpLostPage(webView.Url().value_or(""));
 }
 
 void TessrinWkController::UIWKDelegate::RunJavaScriptAlertPanel(Platform::WebView& /*webView*/,

@@ -229,6 +229,18 @@ void TessrinWkController::ShowOfflinePageReturningTo(const std::string& returnUr
     ShowOfflinePage(returnUrl);
 }
 
+void TessrinWkController::GiveUpLostPage(const std::string& lostUrl) {
+    if (IsOfflinePageUrl(lostUrl)) {
+        return;
+    }
+    Platform::Console::WriteLine(Texts::LostPageGivenUpLogText);
+    try {
+        ShowOfflinePageReturningTo(IsPortalUrl(lostUrl) ? lostUrl : AppDelegate::HomeUrl.value_or(""));
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
 void TessrinWkController::SaveLastPage(const std::string& url) {
     try {
         const std::string lower = ToLowerAscii(url);

@@ -439,10 +439,8 @@ GtkWebViewImpl::GtkWebViewImpl(GtkWebEngine& engine, WebView& owner, WebKitWebVi
         }),
         this);
     g_signal_connect(view_, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-                         const char* uri = webkit_web_view_get_uri(view);
-                         Console::WriteLine("Web content process ended (reason " + std::to_string(reason) +
-                                            ") showing " + (uri != nullptr ? uri : "nothing"));
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+                         Invoke(self, [&](GtkWebViewImpl& impl) { impl.WebProcessTerminated(reason); });
                      }),
                      this);
 }
@@ -656,6 +654,21 @@ void GtkWebViewImpl::LoadFailed(int loadEvent, const char* failingUri, const GEr
     } else {
         GlibMainLoop::Guarded([&] { delegate->DidFailProvisionalNavigation(owner_, failure); });
     }
+}
+
+void GtkWebViewImpl::WebProcessTerminated(int reason) {
+    const char* uri = webkit_web_view_get_uri(view_);
+    Console::WriteLine("Web content process ended (reason " + std::to_string(reason) + ") showing " +
+                       (uri != nullptr ? uri : "nothing"));
+    // The load in progress went with the process; the engine reports no end of it.
+    provisionalUrl_.reset();
+    CancelLoadTimeout();
+    timedOut_ = false;
+    // A process this application ended on purpose is no loss to recover from.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        return;
+    }
+    GlibMainLoop::Guarded([&] { owner_.WebContentProcessEnded(); });
 }
 
 void GtkWebViewImpl::ShowScriptDialog(WebKitScriptDialog* dialog) {

@@ -56,6 +56,8 @@ public:
     void LoadFailed(int loadEvent, const char* failingUri, const GError* error);
     void ShowScriptDialog(WebKitScriptDialog* dialog);
     GtkWidget* CreateForNewWindow(WebKitNavigationAction* action);
+    // The view's web content process has ended; the reason is the engine's.
+    void WebProcessTerminated(int reason);
 
 private:
     GtkWebEngine& engine_;

@@ -127,6 +127,12 @@ public:
         }
     }
 
+    void EndProcess() {
+        engine_.Note(&owner_, "process-ended");
+        current_.reset();
+        owner_.WebContentProcessEnded();
+    }
+
     void FinishHeld() {
         if (!current_) {
             throw Error("no navigation is loading");
@@ -389,6 +395,10 @@ void SimWebEngine::FailProvisional(WebView& webView, const std::string& message)
 
 void SimWebEngine::FailCommitted(WebView& webView, const std::string& message) {
     ImplOf(webView).FailHeld(false, message);
+}
+
+void SimWebEngine::EndWebProcess(WebView& webView) {
+    ImplOf(webView).EndProcess();
 }
 
 std::shared_ptr<SimWebEngine::Panel> SimWebEngine::RunAlert(WebView& webView, const std::string& message) {

@@ -85,7 +85,7 @@ public:
     // "load <url>", "decide <type> <url>", "allow <url>", "cancel <url>", "start <url>", "commit <url>",
     // "finish <url>", "fail-provisional <url>", "fail <url>", "stop", "eval <script>", "alert <message>",
     // "confirm <message>", "new-window <url>", "decide-new-window <url>", "allow-new-window <url>",
-    // "cancel-new-window <url>", "user-agent <text>".
+    // "cancel-new-window <url>", "user-agent <text>", "process-ended".
     std::vector<std::string> Journal() const;
     std::vector<std::string> JournalOf(const WebView& webView) const;
     int CreatedWebViews() const { return created_; }
@@ -104,6 +104,9 @@ public:
     void FinishLoad(WebView& webView);
     void FailProvisional(WebView& webView, const std::string& message = "provisional navigation failed");
     void FailCommitted(WebView& webView, const std::string& message = "navigation failed");
+    // The web content process behind the view ends (a crash, a kill): a load in progress ends without a
+    // word, as on the engines, and the view reports the end to its navigation delegate.
+    void EndWebProcess(WebView& webView);
     std::shared_ptr<Panel> RunAlert(WebView& webView, const std::string& message);
     std::shared_ptr<Panel> RunConfirm(WebView& webView, const std::string& message);
     // A page asks for a new window: the navigation delegate decides it first, then an allowed one goes to

@@ -22,6 +22,9 @@ public:
     virtual void DidFinishNavigation(WebView& /*webView*/) {}
     virtual void DidFailProvisionalNavigation(WebView& /*webView*/, const Error& /*error*/) {}
     virtual void DidFailNavigation(WebView& /*webView*/, const Error& /*error*/) {}
+    // The web content process behind the view has ended (crashed or killed): the page is gone. As on the
+    // phone, a delegate that does not take it gets the page loaded again.
+    virtual void WebContentProcessDidTerminate(WebView& webView);
 };
 
 }  // namespace Platform

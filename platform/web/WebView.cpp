@@ -55,6 +55,14 @@ Task<JsResult> WebView::ReadJavaScriptValue(const std::string& script) {
     return impl_->ReadJavaScriptValue(script);
 }
 
+void WebView::WebContentProcessEnded() {
+    if (const auto delegate = navigationDelegate_) {
+        delegate->WebContentProcessDidTerminate(*this);
+    } else {
+        Reload();
+    }
+}
+
 void WebView::SetCustomUserAgent(const std::string& userAgent) {
     customUserAgent_ = userAgent;
     impl_->SetCustomUserAgent(userAgent);

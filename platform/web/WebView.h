@@ -65,6 +65,10 @@ public:
 
     WebViewImpl& Impl() { return *impl_; }
 
+    // Backends report here that the view's web content process has ended: the navigation delegate
+    // decides what follows; without one the page is loaded again.
+    void WebContentProcessEnded();
+
 private:
     std::shared_ptr<WebViewConfiguration> configuration_;
     std::unique_ptr<WebViewImpl> impl_;

@@ -86,6 +86,7 @@ public:
     ~Child() { Stop(); }
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit code, or -1 when it did not end in time (it is then killed). Callers scale the time-out
     // (Patience).
     int Wait(std::chrono::seconds timeout) {

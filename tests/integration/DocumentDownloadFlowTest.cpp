@@ -315,6 +315,22 @@ TEST_F(DocumentDownloadFlowTest, ARedirectToAnotherHttpsOriginIsFollowedWithThat
               Cookie("store", "storage-ticket"));
 }
 
+// The portal's web process ends, and ends again, while a document downloads: the transfer is the app's
+// own and goes on; the document is shown over the offline page the portal ended on.
+TEST_F(DocumentDownloadFlowTest, ATransferGoesOnWhileThePortalsWebProcessKeepsEnding) {
+    server.Reply("/portal/files/Statement.pdf", 200, std::string(200'000, 'p'));
+    Request(server.Url("/portal/files/Statement.pdf"));
+    auto& portal = *TessrinWkController::SharedWebView;
+    for (int loss = 0; loss < 2; ++loss) {
+        world.Web().EndWebProcess(portal);
+    }
+    RunUntil([&] { return !Viewers().empty(); });
+
+    ASSERT_EQ(Viewers().size(), 1u);
+    EXPECT_EQ(Read(TessrinWkController::DocumentFolder + "/statement.pdf"), std::string(200'000, 'p'));
+    EXPECT_NE(portal.Url().value_or("").find(Texts::OfflinePageUrlText), std::string::npos);
+}
+
 // The secondary browser's document mode downloads into its own navigation controller.
 TEST_F(DocumentDownloadFlowTest, TheSecondaryBrowserShowsItsDownloadedDocument) {
     server.Reply("/portal/documents/view/1", 200, "browser document");
