@@ -104,6 +104,19 @@ std::string FailedUrl(const Platform::Error& error, const std::string& startUrl)
     return startUrl;
 }
 
+std::string DataOf(const Platform::Error& error, const std::string& key) {
+    for (const auto& [name, value] : error.Data()) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return "";
+}
+
+bool IsOwnTimeOut(const Platform::Error& error) {
+    return DataOf(error, "code") == kTimedOutCode;
+}
+
 bool NeedsEncoding(const std::string& url) {
     const std::string lower = ToLowerAscii(url);
     return Contains(lower, Texts::EncodeMarker1) || Contains(lower, ToLowerAscii(Texts::EncodeMarker2));
@@ -403,12 +416,18 @@ void TessrinWkController::EndLoadOnFinish() {
 
 void TessrinWkController::EndLoadOnFailure(const Platform::Error& error) {
     currentLoad_.ended = true;
+    const std::string failedUrl = FailedUrl(error, currentLoad_.url);
+    const bool portalUnreachable =
+        IsUnreachable(error) && !currentLoad_.backForward && IsPortalUrl(failedUrl);
     if (!PortalReady) {
-        return;
+        // The launch keeps its timer for a load that is only slow, the web view's own time-out among
+        // them; a portal that cannot be reached at all needs no wait.
+        if (!portalUnreachable || IsOwnTimeOut(error)) {
+            return;
+        }
     }
     EndLoadTimer();
-    const std::string failedUrl = FailedUrl(error, currentLoad_.url);
-    if (!IsUnreachable(error) || currentLoad_.backForward || !IsPortalUrl(failedUrl)) {
+    if (!portalUnreachable) {
         return;
     }
     try {
@@ -419,18 +438,11 @@ void TessrinWkController::EndLoadOnFailure(const Platform::Error& error) {
 }
 
 bool TessrinWkController::IsUnreachable(const Platform::Error& error) {
-    std::string domain;
-    std::string code;
-    for (const auto& [key, value] : error.Data()) {
-        if (key == "domain") {
-            domain = value;
-        } else if (key == "code") {
-            code = value;
-        }
-    }
-    if (code == kTimedOutCode) {
+    if (IsOwnTimeOut(error)) {
         return true;
     }
+    const std::string domain = DataOf(error, "domain");
+    const std::string code = DataOf(error, "code");
     for (const auto& cause : kUnreachableCauses) {
         if (domain == cause.domain && code == cause.code) {
             return true;
