@@ -341,10 +341,13 @@ void TessrinWkController::TickLoadTimer(int& ticks) {
     if (StatusLabel) {
         StatusLabel->SetText(SlowLoadText);
         StatusLabel->SetHidden(false);
-        // Over a portal page the launch overlay is gone: the status shows over the page instead, on a
-        // background of its own that the page's colours cannot swallow.
-        if (LaunchOverlay && LaunchOverlay->Hidden() && AppDelegate::Window) {
-            StatusLabel->SetBackgroundColor(ContainerColors::StatusOverPage());
+        if (LaunchOverlay && AppDelegate::Window) {
+            // Over a portal page the launch overlay is gone: the status shows over the page instead, on a
+            // background of its own that the page's colours cannot swallow.
+            if (LaunchOverlay->Hidden()) {
+                StatusLabel->SetBackgroundColor(ContainerColors::StatusOverPage());
+            }
+            // Above the activity overlay's veil, on the launch screen too, where it would dim the text.
             AppDelegate::Window->AddSubview(StatusLabel);
         }
     }

@@ -710,8 +710,11 @@ TEST_P(LaunchEndsTest, ALaunchWhoseFirstLoadEndsWithoutAPageStillMeetsTheTextThe
     world.AdvanceBy(60s);
     EXPECT_TRUE(StatusShown());
     EXPECT_EQ(Container().StatusLabel->Text(), Container().SlowLoadText);
-    EXPECT_EQ(Container().StatusLabel->Superview(), overlay.get());
+    // On the launch screen, above everything there, the activity overlay's veil among it.
     EXPECT_FALSE(overlay->Hidden());
+    const auto& onTop = AppDelegate::Window->Subviews();
+    ASSERT_FALSE(onTop.empty());
+    EXPECT_EQ(onTop.back(), Container().StatusLabel);
 
     world.AdvanceBy(60s);
     const std::string offline = Loads().back().url;
