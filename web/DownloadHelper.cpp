@@ -18,6 +18,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
+#include "platform/foundation/TextUtil.h"
 #include "platform/net/HttpClient.h"
 #include "resources/Texts.h"
 #include "services/AnalyticsManager.h"
@@ -40,6 +41,8 @@ constexpr std::string_view kTemporaryPrefix = ".download-";
 // mkstemp's six letters and digits.
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr std::size_t kMaxExtensionBytes = 16;
+// Enough of a body's start to tell a web page from a document.
+constexpr std::size_t kHeadBytes = 512;
 
 // Temporary files of transfers still running; the folder clean-up leaves them alone.
 std::mutex& ActiveMutex() {
@@ -141,6 +144,9 @@ public:
 
     // Worker thread.
     void Write(std::string_view chunk) {
+        if (head_.size() < kHeadBytes) {
+            head_.append(chunk.substr(0, kHeadBytes - head_.size()));
+        }
         received_ += static_cast<std::int64_t>(chunk.size());
         while (!failed_ && !chunk.empty()) {
             const ssize_t written = ::write(fd_, chunk.data(), chunk.size());
@@ -163,6 +169,8 @@ public:
         }
     }
     std::int64_t Received() const { return received_; }
+    // The body's first bytes; read once the transfer has ended.
+    const std::string& Head() const { return head_; }
 
     // Main thread, after the transfer: the file at target holds the whole body.
     void CommitTo(const std::string& target) {
@@ -183,6 +191,7 @@ private:
     std::atomic<bool> failed_ = false;
     std::atomic<std::int64_t> received_ = 0;
     std::string writeError_;
+    std::string head_;
     bool committed_ = false;
     std::atomic<bool> discarded_ = false;
 };
@@ -297,7 +306,40 @@ std::string TrimDotsAndSpaces(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+std::string HeaderValue(const Platform::HttpResponse& response, std::string_view name) {
+    for (const auto& [key, value] : response.Headers) {
+        if (Platform::TextUtil::ToLowerAscii(key) == name) {
+            return value;
+        }
+    }
+    return "";
+}
+
+// A body that starts as an HTML document does ("<!DOCTYPE html", "<html"), after a byte-order mark
+// and white space.
+bool StartsLikeHtml(std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);
+    }
+    const auto start = head.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    const std::string lower = Platform::TextUtil::ToLowerAscii(std::string(head.substr(start, 15)));
+    return lower.starts_with("<!doctype html") || lower.starts_with("<html");
+}
+
 }  // namespace
+
+bool DownloadHelper::IsWebPage(const Platform::HttpResponse& response, std::string_view head) {
+    const std::string type = HeaderValue(response, "content-type");
+    if (type.empty()) {
+        return StartsLikeHtml(head);
+    }
+    const std::string mediaType =
+        Platform::TextUtil::ToLowerAscii(Platform::TextUtil::Trim(type.substr(0, type.find(';'))));
+    return mediaType == "text/html" || mediaType == "application/xhtml+xml";
+}
 
 std::string DownloadHelper::PlainFileName(std::string_view name) {
     std::string plain;
@@ -394,7 +436,7 @@ Platform::Task<DownloadHelper::Outcome> DownloadHelper::TransferAsync(
         const auto sending = Platform::RunOnWorkerAsync([client, request = std::move(request), body] {
             try {
                 Platform::HttpResponse response = client.Send(request);
-                if (!response.IsSuccess()) {
+                if (!response.IsSuccess() || IsWebPage(response, body->Head())) {
                     body->Discard();
                 }
                 return response;
@@ -409,6 +451,11 @@ Platform::Task<DownloadHelper::Outcome> DownloadHelper::TransferAsync(
             throw Platform::Error(
                 "The remote server returned an error: (" + std::to_string(response.StatusCode) + ")",
                 "WebException");
+        }
+        // A sign-in page after the session ended, or an error page sent with 200: not the document.
+        if (response.IsSuccess() && IsWebPage(response, body->Head())) {
+            throw Platform::Error("The server answered with a web page instead of the document",
+                                  "WebException");
         }
     } catch (...) {
         // A write failure is the completion handler's to report; the fetch itself went through.

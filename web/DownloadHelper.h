@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/core/Task.h"
+#include "platform/net/HttpClient.h"
 #include "web/DownloadProgressReceiver.h"
 
 namespace Tessrin::IOS {
@@ -59,7 +60,8 @@ public:
     // The Cookie header of a redirect hop, for that hop's URL.
     using CookiesForUrl = std::function<std::string(const std::string& url)>;
 
-    // The length of the received body, 0 when the transfer failed. A null receiver fails the task
+    // The length of the received body, 0 when the transfer failed (an answer that is a web page, not a
+    // document, fails too). A null receiver fails the task
     // before anything is fetched. The body streams into a temporary file in the folder that is
     // renamed into place once complete, so a failed transfer leaves no file. Redirects are followed as
     // a browser follows them; each hop after the first carries cookiesFor(its URL), or without
@@ -93,6 +95,9 @@ public:
     // or paragraph separator characters, at most
     // kMaxFileNameBytes bytes with its extension kept; "download" when nothing is left.
     static std::string PlainFileName(std::string_view name);
+    // An answer that is a web page rather than a document: its type says HTML, or, without a type, its
+    // body (head: its first bytes) starts as an HTML document does.
+    static bool IsWebPage(const Platform::HttpResponse& response, std::string_view head);
     // The folder joined with the plain form of the name; throws when the result is not directly inside
     // the folder.
     static std::string PathInFolder(const std::string& folder, std::string_view fileName);

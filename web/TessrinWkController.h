@@ -275,6 +275,8 @@ public:
     void DispatchPageRequest(Platform::WebView& webView, bool& handled, bool& indicatorFlag,
                              const std::string& lowerUrl);
     Platform::Task<void> ShowCameraAccessAlert();
+    // A scan request on a device without a camera the app may use: says so; its one button dismisses it.
+    static Platform::Task<void> ShowNoCameraAlert();
     Platform::Task<void> ShowPermissionAlert();
     // The height of the navigation bar of this controller's navigation controller (0 without one).
     double NavigationBarHeight() const;

@@ -104,6 +104,19 @@ std::string FailedUrl(const Platform::Error& error, const std::string& startUrl)
     return startUrl;
 }
 
+std::string DataOf(const Platform::Error& error, const std::string& key) {
+    for (const auto& [name, value] : error.Data()) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return "";
+}
+
+bool IsOwnTimeOut(const Platform::Error& error) {
+    return DataOf(error, "code") == kTimedOutCode;
+}
+
 bool NeedsEncoding(const std::string& url) {
     const std::string lower = ToLowerAscii(url);
     return Contains(lower, Texts::EncodeMarker1) || Contains(lower, ToLowerAscii(Texts::EncodeMarker2));
@@ -340,10 +353,13 @@ void TessrinWkController::TickLoadTimer(int& ticks) {
     if (StatusLabel) {
         StatusLabel->SetText(SlowLoadText);
         StatusLabel->SetHidden(false);
-        // Over a portal page the launch overlay is gone: the status shows over the page instead, on a
-        // background of its own that the page's colours cannot swallow.
-        if (LaunchOverlay && LaunchOverlay->Hidden() && AppDelegate::Window) {
-            StatusLabel->SetBackgroundColor(ContainerColors::StatusOverPage());
+        if (LaunchOverlay && AppDelegate::Window) {
+            // Over a portal page the launch overlay is gone: the status shows over the page instead, on a
+            // background of its own that the page's colours cannot swallow.
+            if (LaunchOverlay->Hidden()) {
+                StatusLabel->SetBackgroundColor(ContainerColors::StatusOverPage());
+            }
+            // Above the activity overlay's veil, on the launch screen too, where it would dim the text.
             AppDelegate::Window->AddSubview(StatusLabel);
         }
     }
@@ -415,12 +431,18 @@ void TessrinWkController::EndLoadOnFinish() {
 
 void TessrinWkController::EndLoadOnFailure(const Platform::Error& error) {
     currentLoad_.ended = true;
+    const std::string failedUrl = FailedUrl(error, currentLoad_.url);
+    const bool portalUnreachable =
+        IsUnreachable(error) && !currentLoad_.backForward && IsPortalUrl(failedUrl);
     if (!PortalReady) {
-        return;
+        // The launch keeps its timer for a load that is only slow, the web view's own time-out among
+        // them; a portal that cannot be reached at all needs no wait.
+        if (!portalUnreachable || IsOwnTimeOut(error)) {
+            return;
+        }
     }
     EndLoadTimer();
-    const std::string failedUrl = FailedUrl(error, currentLoad_.url);
-    if (!IsUnreachable(error) || currentLoad_.backForward || !IsPortalUrl(failedUrl)) {
+    if (!portalUnreachable) {
         return;
     }
     try {
@@ -431,18 +453,11 @@ void TessrinWkController::EndLoadOnFailure(const Platform::Error& error) {
 }
 
 bool TessrinWkController::IsUnreachable(const Platform::Error& error) {
-    std::string domain;
-    std::string code;
-    for (const auto& [key, value] : error.Data()) {
-        if (key == "domain") {
-            domain = value;
-        } else if (key == "code") {
-            code = value;
-        }
-    }
-    if (code == kTimedOutCode) {
+    if (IsOwnTimeOut(error)) {
         return true;
     }
+    const std::string domain = DataOf(error, "domain");
+    const std::string code = DataOf(error, "code");
     for (const auto& cause : kUnreachableCauses) {
         if (domain == cause.domain && code == cause.code) {
             return true;

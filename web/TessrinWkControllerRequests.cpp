@@ -215,6 +215,7 @@ void TessrinWkController::DispatchPageRequest(Platform::WebView& /*webView*/, bo
                         Platform::Spawn(ScanAfterCameraAccessAsync());
                         break;
                     default:
+                        Platform::Spawn(ShowNoCameraAlert());
                         break;
                 }
                 handled = false;
@@ -256,6 +257,18 @@ Platform::Task<void> TessrinWkController::ScanAfterCameraAccessAsync() {
 Platform::Task<void> TessrinWkController::ShowCameraAccessAlert() {
     return ShowSettingsAlertAsync(Texts::ScanEventName, Texts::CameraAccessAlertValue,
                                   Texts::CameraAccessAlertTitle, Texts::CameraAccessAlertMessage);
+}
+
+Platform::Task<void> TessrinWkController::ShowNoCameraAlert() {
+    try {
+        AnalyticsManager::Instance().LogEvent(Texts::ScanEventName, Texts::NoCameraAlertValue);
+        // Nothing in the settings gives the app a camera: the one button only dismisses.
+        const auto shown = AlertHelper{}.ShowAlert(Texts::NoCameraAlertTitle, Texts::NoCameraAlertMessage,
+                                                   {Texts::NoCameraAlertButton}, 0);
+        co_await shown;
+    } catch (const std::exception& e) {
+        AnalyticsManager::Instance().LogError(e.what());
+    }
 }
 
 Platform::Task<void> TessrinWkController::ShowPermissionAlert() {

@@ -381,11 +381,25 @@ auto Invoke(gpointer self, Fn fn) {
     return fn(*static_cast<GtkWebViewImpl*>(self));
 }
 
+// A response that asks to be saved rather than shown ("Content-Disposition: attachment"), whatever its
+// type: the engine would download it.
+bool IsAttachment(WebKitResponsePolicyDecision* decision) {
+    SoupMessageHeaders* headers =
+        webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(decision));
+    char* disposition = nullptr;
+    if (headers == nullptr || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+        return false;
+    }
+    const bool attachment = disposition != nullptr && g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    return attachment;
+}
+
 // A response the engine would save by itself (an attachment, a type it cannot show) is refused:
 // documents reach the disk only through the application's own download path.
 gboolean RefuseWhatTheEngineWouldSave(WebKitPolicyDecision* decision) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+    if (webkit_response_policy_decision_is_mime_type_supported(response) && !IsAttachment(response)) {
         return FALSE;
     }
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));

@@ -32,6 +32,7 @@
 #include "tests/e2e/WindowPicture.h"
 #include "web/DocumentDownloadFlow.h"
 #include "web/ScriptPanels.h"
+#include "web/TessrinWkController.h"
 // Last: Xlib's macros.
 #include "tests/e2e/WindowManager.h"
 // clang-format off
@@ -246,6 +247,8 @@ TEST_P(AlertPicturesE2ETest, AlertsLieInsideTheWindowAndTheirTextsWrapAtTheirWid
              PushRegistrationManager::Instance().ShowUpdateAlert(UpdateCheck::kForcedUpdate, presenter);
          }},
         {"download-failed", [](Platform::ViewController&) { DocumentDownloadFlow::ShowFailureAlert(); }},
+        {"no-camera",
+         [](Platform::ViewController&) { Platform::Spawn(Views::TessrinWkController::ShowNoCameraAlert()); }},
         {"confirm-panel",
          [](Platform::ViewController& presenter) {
              ScriptPanels::PresentConfirm(presenter, "Send the answer to the portal?", [](bool) {});

@@ -122,9 +122,9 @@ TEST_F(AppLaunchTest, ShowsTheOfflinePageWhenThePortalIsDownAtLaunch) {
     EXPECT_TRUE(Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) << "no offline page";
 }
 
-// The network is up and the portal does not answer: the first page fails (one console line), the load
-// timer shows the offline page after two minutes, and the page checks the portal every few seconds and
-// goes home by itself once it answers. The app runs in a network of its own with a route out, where the
+// The network is up and the portal refuses the connection: the first page fails (one console line), the
+// offline page comes at once, and the page checks the portal every few seconds and goes to the page the
+// launch asked for by itself once it answers. The app runs in a network of its own with a route out, where the
 // local portal starts later, as a portal coming back would.
 TEST_F(AppLaunchTest, OfflinePageReturnsToThePortalByItselfOnceItAnswers) {
 #ifdef TESSRIN_LOCAL_PORTAL_BINARY
@@ -157,7 +157,7 @@ TEST_F(AppLaunchTest, OfflinePageReturnsToThePortalByItselfOnceItAnswers) {
               AppEnvironment(), (root / "app-output.txt").string());
     ASSERT_TRUE(app.Started());
 
-    // The load timer's two minutes, then the page's first tries fail: it must keep trying.
+    // The offline page's first tries fail: it must keep trying.
     const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(150);
     while (!Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no offline page";

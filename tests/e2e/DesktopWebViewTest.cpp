@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Console.h"
 #include "platform/core/MainLoop.h"
 #include "platform/desktop/GtkWebViewImpl.h"
 #include "platform/desktop/extension/ScriptMessage.h"
@@ -369,6 +370,16 @@ protected:
                     res.set_content(page(name, "<a id='back' href='/start'>start</a>"), "text/html");
                 });
         }
+        // Payloads a page links to: shown as text, or sent as an attachment, which asks to be saved.
+        for (const bool attachment : {false, true}) {
+            server.Routes().Get(attachment ? "/attachment.json" : "/shown.json",
+                                [attachment](const httplib::Request&, httplib::Response& res) {
+                                    if (attachment) {
+                                        res.set_header("Content-Disposition", "attachment; filename=a.json");
+                                    }
+                                    res.set_content(R"({"aps": {"alert": "x"}})", "application/json");
+                                });
+        }
         server.Routes().Get("/cookie", [page](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "session=abc123; Path=/; HttpOnly");
             res.set_content(page("cookie", "set"), "text/html");
@@ -524,6 +535,24 @@ TEST_F(DesktopNavigationTest, FailedLoadIsProvisionalAndNeverFinishes) {
     RunUntil([] { return false; }, 1);
     EXPECT_EQ(delegate->finished, 0);
     EXPECT_TRUE(delegate->failures.empty());
+}
+
+// What the engine would save by itself is refused with a console line, an attachment of a type it could
+// show as well; the same payload without the attachment header is shown.
+TEST_F(DesktopNavigationTest, AnAttachmentIsRefusedWithItsLineWhateverItsType) {
+    std::vector<std::string> lines;
+    Platform::Console::SetSink([&](const std::string& line) { lines.push_back(line); });
+    const std::string refused = "Not saved by the engine: " + server.Url("/attachment.json");
+    webView->LoadRequest(UrlRequest{.url = server.Url("/attachment.json")});
+    const bool said = RunUntil([&] { return std::find(lines.begin(), lines.end(), refused) != lines.end(); });
+    LoadAndWait("/shown.json");
+    Platform::Console::SetSink({});
+    EXPECT_TRUE(said) << "the attachment was not refused with its line";
+    EXPECT_NE(Evaluate("document.body.textContent").value_or("").find("alert"), std::string::npos);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.starts_with("Not saved by the engine"); }),
+        1);
 }
 
 TEST_F(DesktopNavigationTest, RequestCarriesHeadersAndTheCustomUserAgent) {

@@ -216,4 +216,31 @@ TEST_F(PortalStopsE2ETest, APortalStoppedMidSessionAndStartedAgainEndsOnThePageA
     }
 }
 
+// The portal is down when the app starts: its first load is refused, and the offline page comes at once,
+// not after the launch timer's two minutes (the run is given less than that). Started again, the portal
+// gets the page the launch asked for, its origin, whose page then walks on by itself.
+TEST_F(PortalStopsE2ETest, APortalDownAtLaunchShowsTheOfflinePageAtOnceAndItReturnsOnceThePortalAnswers) {
+    RestartablePortal portal(300);
+    portal.Start();
+    portal.Stop();
+    {
+        std::ofstream texts(TextsFile());
+        texts << nlohmann::json{{"BaseUrlEnvironment0", portal.Url("")}};
+    }
+    // Short of the timer's two minutes, whatever the machine's load: the app's own times take no scale.
+    Child app({TESSRIN_APP_BINARY, "--backend=desktop", "--run-for", "110", "--until-url", "/portal/news"},
+              AppEnvironment(), (root / "app-output.txt").string());
+    ASSERT_TRUE(app.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    while (!Logged(Tessrin::IOS::Texts::OfflinePageEventValue)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no offline page before the launch timer's";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(portal.Served("/"));
+    portal.Start();
+
+    EXPECT_EQ(app.Wait(std::chrono::seconds(120)), 0) << "the page asked for was not reached in time";
+    EXPECT_TRUE(portal.Served("/"));
+}
+
 }  // namespace

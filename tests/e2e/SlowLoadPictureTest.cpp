@@ -1,9 +1,14 @@
 // The load timer's slow-load text as the app itself draws it on the desktop, a minute into a load: on
-// the launch screen when the portal is down at start, and over a light portal page whose link hangs. The
+// the launch screen when the portal's first page fails at start (not for want of a portal, which brings
+// the offline page at once), and over a light portal page whose link hangs. The
 // app runs in this process on the desktop backend (one test per process), so the pictures are the
 // window's own, drawn with the runs' pinned fonts.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +19,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -42,6 +48,43 @@ bool Light(Rgb p) {
 bool Dark(Rgb p) {
     return p.red + p.green + p.blue < 200;
 }
+
+// A portal that takes each connection and closes it before any answer: its first page fails at once, and
+// not because the portal cannot be reached.
+class ClosingPortal {
+public:
+    ClosingPortal() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(listener_, 4) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+        thread_ = std::thread([this] {
+            for (int connection; (connection = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+                ::close(connection);
+            }
+        });
+    }
+    ~ClosingPortal() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    ClosingPortal(const ClosingPortal&) = delete;
+    ClosingPortal& operator=(const ClosingPortal&) = delete;
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 class SlowLoadPictureTest : public E2E::DesktopFixture {
 protected:
@@ -127,9 +170,10 @@ protected:
     bool saved = false;
 };
 
-// The portal is down at start: a minute later the launch screen shows the slow-load text.
-TEST_F(SlowLoadPictureTest, TheLaunchScreenShowsTheSlowLoadTextWhenThePortalIsDown) {
-    PointAppAt("http://127.0.0.1:" + std::to_string(E2E::FreePort()));
+// The first page fails at start: a minute later the launch screen shows the slow-load text.
+TEST_F(SlowLoadPictureTest, TheLaunchScreenShowsTheSlowLoadTextWhenTheFirstPageFails) {
+    const ClosingPortal portal;
+    PointAppAt(portal.Url());
     const auto picture = LaunchAndPictureTheSlowLoadText("launch-screen.png");
     ExpectReadableSlowLoadText(picture);
     ASSERT_FALSE(TessrinWkController::LaunchOverlay->Hidden()) << "no longer the launch screen";

@@ -23,6 +23,7 @@
 #include "web/DocumentDownloadFlow.h"
 #include "web/ScriptPanels.h"
 #include "web/SecondaryViewSupport.h"
+#include "web/TessrinWkController.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ TEST_F(AlertCloseFlowTest, EachAlertAnswersACloseWithItsDismissingButtonOrStays)
     const Case cases[] = {
         {"notification", [&] { AppDelegate::ShowNotificationAlert(&notification, false); }, 0},
         {"camera access", [&] { Platform::Spawn(Container().ShowCameraAccessAlert()); }, 0},
+        {"no camera", [] { Platform::Spawn(Views::TessrinWkController::ShowNoCameraAlert()); }, 0},
         {"forced update",
          [&] {
              PushRegistrationManager::Instance().ShowUpdateAlert(UpdateCheck::kForcedUpdate, Container());

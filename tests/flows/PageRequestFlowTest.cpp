@@ -513,7 +513,7 @@ TEST_F(PageRequestFlowTest, AQueryDownloadRunsItsScriptsBeforeItsFileNameIsLooke
     }
 }
 
-TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenScanAlertAndNothing) {
+TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenTheScanAndAnAlert) {
     Launch();
     using Camera_ = Platform::CameraAuthorization;
     auto dispatchScan = [&] {
@@ -523,10 +523,20 @@ TEST_F(PageRequestFlowTest, CameraPermissionDecidesBetweenScanAlertAndNothing) {
         Container().DispatchPageRequest(WebView(), handled, indicator, "tessrin://scancode");
         world.RunUntilIdle();
     };
+    // No camera the app may use: the user is told, and there is nothing to allow in the settings.
     Camera().SetAuthorizationStatus(Camera_::kRestricted);
     dispatchScan();
     EXPECT_EQ(ScansStarted(), 0);
-    EXPECT_TRUE(world.Alerts().Visible().empty()) << "a restricted camera gets no message";
+    ASSERT_EQ(world.Alerts().Visible().size(), 1u) << "a scan without a camera says nothing";
+    const auto noCamera = world.Alerts().Visible()[0];
+    EXPECT_EQ(noCamera->Title(), Texts::NoCameraAlertTitle);
+    EXPECT_EQ(noCamera->Message(), Texts::NoCameraAlertMessage);
+    EXPECT_EQ(noCamera->ButtonTitles(), std::vector<std::string>{Texts::NoCameraAlertButton});
+    EXPECT_TRUE(HasEvent(Texts::ScanEventName, Texts::NoCameraAlertValue));
+    EXPECT_TRUE(noCamera->Close()) << "Escape does not close it";
+    world.RunUntilIdle();
+    EXPECT_TRUE(world.Alerts().Visible().empty());
+    EXPECT_TRUE(world.App().OpenedUrls().empty());
 
     Camera().SetAuthorizationStatus(Camera_::kNotDetermined);
     dispatchScan();

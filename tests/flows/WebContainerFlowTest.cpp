@@ -395,7 +395,7 @@ TEST_F(WebContainerFlowTest, ALoadThatHangsOnceThePortalIsReadyGetsTheStatusText
 }
 
 // How a load in progress can end, as the engine reports it.
-enum class LoadEnd { Finishes, FailsOtherwise, FailsCommitted, IsStopped, CannotReachThePortal };
+enum class LoadEnd { Finishes, FailsOtherwise, FailsCommitted, IsStopped, CannotReachThePortal, TimesOut };
 
 // A load of the shared web view that the test ends itself: it starts and waits (its start handled, or,
 // with early, while its start is still being handled: the page has not yet answered the request probe).
@@ -433,6 +433,15 @@ protected:
                 const std::string url = WebView().Url().value_or("");
                 WebView().StopLoading();
                 Delegate().DidFailProvisionalNavigation(WebView(), Unreachable(url));
+                break;
+            }
+            case LoadEnd::TimesOut: {
+                // The web view's own time-out of a load that has not begun to show its page.
+                Platform::Error error("The request timed out.", "WebKitError");
+                error.AddData("code", "timed-out");
+                error.AddData("url", WebView().Url().value_or(""));
+                WebView().StopLoading();
+                Delegate().DidFailProvisionalNavigation(WebView(), error);
                 break;
             }
         }
@@ -716,9 +725,10 @@ TEST_F(LoadEndsTest, TheOfflinePageOfAPortalThatStoppedStaysAndReturnsToThePageA
     }
 }
 
-// The launch has one timer, started by its first load and kept when that load fails or is stopped
-// (early or late): a launch that went nowhere still shows the slow-load text on the launch screen after a
-// minute and the offline page after two. One launch per process, so one case per test.
+// The launch has one timer, started by its first load and kept when that load fails for another reason
+// than an unreachable portal, times out or is stopped (early or late): a launch that went nowhere still
+// shows the slow-load text on the launch screen after a minute and the offline page after two. One
+// launch per process, so one case per test.
 struct LaunchEnd {
     const char* name;
     LoadEnd how;
@@ -749,8 +759,11 @@ TEST_P(LaunchEndsTest, ALaunchWhoseFirstLoadEndsWithoutAPageStillMeetsTheTextThe
     world.AdvanceBy(60s);
     EXPECT_TRUE(StatusShown());
     EXPECT_EQ(Container().StatusLabel->Text(), Container().SlowLoadText);
-    EXPECT_EQ(Container().StatusLabel->Superview(), overlay.get());
+    // On the launch screen, above everything there, the activity overlay's veil among it.
     EXPECT_FALSE(overlay->Hidden());
+    const auto& onTop = AppDelegate::Window->Subviews();
+    ASSERT_FALSE(onTop.empty());
+    EXPECT_EQ(onTop.back(), Container().StatusLabel);
 
     world.AdvanceBy(60s);
     const std::string offline = Loads().back().url;
@@ -763,9 +776,46 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, LaunchEndsTest,
     ::testing::Values(LaunchEnd{"Stopped", LoadEnd::IsStopped, false},
                       LaunchEnd{"StoppedWhileItsStartIsHandled", LoadEnd::IsStopped, true},
-                      LaunchEnd{"PortalUnreachable", LoadEnd::CannotReachThePortal, false},
+                      LaunchEnd{"TimesOut", LoadEnd::TimesOut, false},
                       LaunchEnd{"FailsWhileItsStartIsHandled", LoadEnd::FailsOtherwise, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A first load that cannot reach the portal shows the offline page at once, not after the launch's two
+// minutes; the page stays, keeps no launch timer behind it, and once the portal answers opens the page
+// the launch asked for. One launch per process, so one case per test.
+class LaunchUnreachableTest : public LoadEndsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LaunchUnreachableTest, AFirstLoadThatCannotReachThePortalShowsTheOfflinePageAtOnce) {
+    const bool early = GetParam();
+    const std::string asked = Texts::BaseUrlEnvironment0;
+    world.Web().Page(asked).Ends(PageOutcome::HoldProvisional);
+    if (early) {
+        EndNextLoadEarly(LoadEnd::CannotReachThePortal);
+    }
+    Launch();
+    if (!early) {
+        End(LoadEnd::CannotReachThePortal);
+        world.RunUntilIdle();
+    }
+    const std::string offline = Loads().back().url;
+    ASSERT_TRUE(IsOfflinePage(offline)) << offline;
+    EXPECT_TRUE(offline.ends_with(HomeParameter(asked))) << offline;
+    EXPECT_TRUE(TessrinWkController::LaunchOverlay->Hidden());
+    EXPECT_EQ(Container().LoadTimer, nullptr);
+
+    const auto loads = Loads().size();
+    world.AdvanceBy(300s);
+    EXPECT_FALSE(StatusShown()) << "the slow-load text over the offline page";
+    EXPECT_EQ(Loads().size(), loads) << "the offline page was loaded again: " << Loads().back().url;
+
+    world.Web().Page(asked).Ends(PageOutcome::Finish);
+    world.Web().ClickLink(WebView(), asked, Platform::NavigationType::Other);
+    world.RunUntilIdle();
+    EXPECT_EQ(WebView().Url(), asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LaunchUnreachableTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WhileItsStartIsHandled" : "Later"; });
 
 TEST_F(WebContainerFlowTest, LastPageIsKeptForMarkedPagesAndClearedOtherwiseUnlessRestored) {
     Launch();

@@ -223,6 +223,54 @@ TEST_F(DocumentDownloadFlowTest, ATransferThatStoredNothingIsAFailureWhateverThe
     EXPECT_FALSE(HasEvent(Texts::DocumentEventName, Texts::DocumentShownText));
 }
 
+// A web page where the document should be (a sign-in page after the session ended, an error page sent
+// with 200) is a failed download: the alert, no viewer, no file. A document is judged by its type, and
+// only an answer without one by how its body starts.
+TEST_F(DocumentDownloadFlowTest, AnAnswerThatIsAWebPageIsAFailedDownload) {
+    const std::string page = "\n  <!DOCTYPE html><html><body>Sign in</body></html>";
+    const struct {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        bool shown;
+    } cases[] = {
+        {"signin.pdf", "text/html; charset=utf-8", page, false},
+        {"upper.pdf", "Text/HTML", "<p>Session ended</p>", false},
+        {"xhtml.pdf", "application/xhtml+xml", page, false},
+        {"untyped.pdf", "", "\xEF\xBB\xBF<HTML><body>Sign in</body></HTML>", false},
+        {"document.pdf", "application/pdf", "%PDF-1.4\n<html> in a document", true},
+        {"notes.csv", "text/plain; charset=utf-8", page, true},
+        {"bytes.pdf", "application/octet-stream", page, true},
+        {"untyped-document.pdf", "", "%PDF-1.4\n", true},
+    };
+    std::size_t alerts = 0;
+    std::size_t viewers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/portal/files/") + c.name;
+        server.Reply(path, 200, c.body, c.contentType);
+        Request(server.Url(path));
+        RunUntil([&] { return world.Alerts().Shown().size() > alerts || Viewers().size() > viewers; });
+
+        const std::string file = TessrinWkController::DocumentFolder + "/" + c.name;
+        if (c.shown) {
+            ASSERT_EQ(Viewers().size(), ++viewers);
+            EXPECT_EQ(Read(file), c.body);
+        } else {
+            ASSERT_EQ(world.Alerts().Shown().size(), ++alerts);
+            EXPECT_EQ(world.Alerts().Shown().back()->Title(), Texts::DownloadFailedTitle);
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_FALSE(Has(HudHistory(), "status " + Texts::DownloadDoneLogPrefix + c.name));
+        }
+        EXPECT_EQ(Viewers().size(), viewers);
+        EXPECT_EQ(world.Alerts().Shown().size(), alerts);
+    }
+    // Nothing of the refused pages is left behind, not even a temporary file.
+    for (const auto& entry : fs::directory_iterator(TessrinWkController::DocumentFolder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".download-")) << entry.path();
+    }
+}
+
 TEST_F(DocumentDownloadFlowTest, AnotherHostGetsNoneOfThePortalCookies) {
     LoopbackServer other;
     other.Reply("/doc.pdf", 200, "x");

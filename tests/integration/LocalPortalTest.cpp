@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -13,7 +15,7 @@
 #include "resources/Texts.h"
 #include "services/ApiService.h"
 #include "services/AppSecrets.h"
-#include "tools/local-portal/PortalDocuments.h"
+#include "tests/support/PdfReader.h"
 #include "tools/local-portal/PortalExchange.h"
 #include "web/UrlRules.h"
 
@@ -62,8 +64,10 @@ protected:
 // The portal's links must be what the app's own rules recognise, group by group.
 TEST_F(LocalPortalTest, EveryPageRequestLinkIsClassifiedAsItsGroupSays) {
     const std::map<std::string, int> expected = {
-        {"Scan requests", UrlRules::kScan},        {"Downloads", UrlRules::kDownload},
-        {"Return markers", UrlRules::kReturnUrl},  {"Links for the system", UrlRules::kOpenInSystem},
+        {"Scan requests", UrlRules::kScan},
+        {"Downloads", UrlRules::kDownload},
+        {"Return pages of the next scan", UrlRules::kReturnUrl},
+        {"Links for the system", UrlRules::kOpenInSystem},
         {"In-app links", UrlRules::kHandledInApp},
     };
     std::map<std::string, int> seen;
@@ -108,8 +112,26 @@ TEST_F(LocalPortalTest, StartPageLinksEveryTestPageAndEachIsServed) {
         const auto page = client->Get(link.url.substr(portal.Links().Origin().size()));
         ASSERT_TRUE(page) << link.url;
         EXPECT_EQ(page->status, 200) << link.url;
+        // And the way back from it (the exchanges and update offers are the start page itself).
+        if (link.url.starts_with(portal.Links().StartPageUrl() + "?")) {
+            continue;
+        }
+        EXPECT_NE(page->body.find(PortalPages::BackLink(portal.Links().BasePath())), std::string::npos)
+            << link.url;
     }
     EXPECT_EQ(groups.size(), 4U) << "scans, exchanges, updates, more pages";
+}
+
+// A link is labelled by what it does, never by the name of the app's text it was made from.
+TEST_F(LocalPortalTest, NoLinkIsLabelledWithATextName) {
+    const auto& links = portal.Links();
+    for (const auto& group : {links.PageRequests(), links.Pages(), links.TestPages(), links.Documents()}) {
+        for (const auto& link : group) {
+            for (const auto& [name, value] : portal.Texts().All()) {
+                EXPECT_EQ(link.label.find(name), std::string::npos) << link.label << " names " << name;
+            }
+        }
+    }
 }
 
 // A test link whose page a running app cannot act on says how to reach it; the result-page scan links to
@@ -220,7 +242,7 @@ TEST_F(LocalPortalTest, DocumentsAreWholeFilesOfTheirType) {
     };
     const std::string documents = portal.Links().BasePath() + "documents/";
     const Case cases[] = {
-        {documents + "sample.pdf", "application/pdf", "%PDF-1.4", "%%EOF\n"},
+        {documents + "sample.pdf", "application/pdf", "%PDF-", "%%EOF\n"},
         {documents + "sample.png", "image/png", std::string("\x89PNG\r\n\x1a\n", 8),
          std::string("IEND\xae\x42\x60\x82", 8)},
     };
@@ -232,12 +254,35 @@ TEST_F(LocalPortalTest, DocumentsAreWholeFilesOfTheirType) {
         EXPECT_TRUE(reply->body.starts_with(c.head)) << c.path;
         EXPECT_TRUE(reply->body.ends_with(c.tail)) << c.path;
     }
-    // The cross-reference table must point at each object, or viewers reject the file.
-    const std::string pdf = PortalDocuments::Pdf({"one (line)"});
-    const auto xref = std::stoul(pdf.substr(pdf.find("startxref\n") + 10));
-    EXPECT_TRUE(pdf.substr(xref).starts_with("xref\n"));
-    const auto firstEntry = pdf.find("0000000000 65535 f \n") + 20;
-    EXPECT_TRUE(pdf.substr(std::stoul(pdf.substr(firstEntry, 10))).starts_with("1 0 obj"));
+}
+
+// The conversion answers a PDF that another project's reader takes for one page naming the source; a
+// request without a source is refused. Text from the request that is not plain ASCII cannot break it.
+TEST_F(LocalPortalTest, TheConversionAnswersAOnePagePdfNamingItsSource) {
+    const std::string convert = portal.Links().BasePath() + "convert";
+    const struct {
+        std::string source;
+        std::string shown;
+    } cases[] = {
+        {"http://127.0.0.1/portal/documents/Report (final).doc", "Report (final).doc"},
+        {"http://127.0.0.1/portal/documents/caf\xC3\xA9\xFF\x01.doc?x=1", "caf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto reply = client->Get(convert, {{"source", c.source}}, httplib::Headers{});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "application/pdf");
+        const std::string path = testing::TempDir() + "converted.pdf";
+        std::ofstream(path, std::ios::binary) << reply->body;
+        EXPECT_EQ(TestSupport::PdfReader::Pages(path), 1);
+        const std::string text = TestSupport::PdfReader::Text(path);
+        EXPECT_NE(text.find("Converted document: " + c.shown), std::string::npos) << text;
+        std::filesystem::remove(path);
+    }
+    const auto missing = client->Get(convert);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 400);
 }
 
 TEST_F(LocalPortalTest, BackEndAcceptsOnlyTheIssuedTokenAndRecordsBodies) {

@@ -54,29 +54,36 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    void Reply(const std::string& path, int status, std::string body) {
+    void Reply(const std::string& path, int status, std::string body,
+               std::string contentType = "application/json") {
         const std::lock_guard lock(mutex_);
-        replies_[path] = {status, std::move(body), {}, {}, std::chrono::milliseconds(0), false};
+        replies_[path] = {status, std::move(body),       {}, {}, std::chrono::milliseconds(0),
+                          false,  std::move(contentType)};
     }
     // Answers with a redirect status and a Location header (and a body a client must not take as the reply).
     void Redirect(const std::string& path, int status, std::string location) {
         const std::lock_guard lock(mutex_);
-        replies_[path] = {status, "redirect body", std::move(location), {}, std::chrono::milliseconds(0),
-                          false};
+        replies_[path] = {status, "redirect body",   std::move(location), {}, std::chrono::milliseconds(0),
+                          false,  "application/json"};
     }
 
     // Answers 200 with the pieces one after another, `gap` apart (the length is announced up front).
     void ReplyInPieces(const std::string& path, std::vector<std::string> pieces,
                        std::chrono::milliseconds gap) {
         const std::lock_guard lock(mutex_);
-        replies_[path] = {200, {}, {}, std::move(pieces), gap, false};
+        replies_[path] = {200, {}, {}, std::move(pieces), gap, false, "application/octet-stream"};
     }
     // Answers 200 with the first piece, then sends nothing until Release (or the server stops), then the
     // rest.
     void Hold(const std::string& path, std::string first, std::string rest) {
         const std::lock_guard lock(mutex_);
-        replies_[path] = {200, {}, {}, {std::move(first), std::move(rest)}, std::chrono::milliseconds(0),
-                          true};
+        replies_[path] = {200,
+                          {},
+                          {},
+                          {std::move(first), std::move(rest)},
+                          std::chrono::milliseconds(0),
+                          true,
+                          "application/octet-stream"};
     }
     void Release() {
         {
@@ -145,7 +152,7 @@ private:
             SendInPieces(it->second, response);
             return;
         }
-        response.set_content(it->second.body, "application/json");
+        response.set_content(it->second.body, it->second.contentType);
     }
 
     struct Scripted {
@@ -155,6 +162,7 @@ private:
         std::vector<std::string> pieces;
         std::chrono::milliseconds gap{0};
         bool holds = false;
+        std::string contentType;
     };
 
     // Runs on the server's thread after the handler, one piece per call.

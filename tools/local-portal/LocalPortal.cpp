@@ -61,6 +61,16 @@ void ServeLog(const httplib::Request& request, httplib::Response& response, Log&
     }
 }
 
+// The query key of the conversion's format whose value the app fills with the source URL ("{0}").
+std::string ConversionSourceKey(const std::string& format) {
+    const auto placeholder = format.find("={0}");
+    if (placeholder == std::string::npos) {
+        return "source";
+    }
+    const auto keyStart = format.find_last_of("?&", placeholder);
+    return keyStart == std::string::npos ? "source" : format.substr(keyStart + 1, placeholder - keyStart - 1);
+}
+
 }  // namespace
 
 int LocalPortal::PortOf(const std::string& url) {
@@ -209,6 +219,10 @@ bool LocalPortal::ServeBackEnd(const httplib::Request& request, httplib::Respons
         }
         return true;
     }
+    if (path == PathOfText("ConvertUrlFormat") && request.method == "GET") {
+        ServeConversion(request, response);
+        return true;
+    }
     if (path == links_->BasePath() + "api/echo") {
         response.set_content(request.body, "text/plain; charset=utf-8");
         return true;
@@ -218,6 +232,16 @@ bool LocalPortal::ServeBackEnd(const httplib::Request& request, httplib::Respons
         return true;
     }
     return false;
+}
+
+void LocalPortal::ServeConversion(const httplib::Request& request, httplib::Response& response) const {
+    const std::string source = request.get_param_value(ConversionSourceKey(texts_.Get("ConvertUrlFormat")));
+    if (source.empty()) {
+        response.status = 400;
+        response.set_content("The conversion names no source document.\n", "text/plain; charset=utf-8");
+        return;
+    }
+    response.set_content(PortalDocuments::Converted(source), "application/pdf");
 }
 
 bool LocalPortal::ServeAppPages(const httplib::Request& request, httplib::Response& response) {

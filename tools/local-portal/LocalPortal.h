@@ -16,7 +16,8 @@
 namespace Tessrin::Tools {
 
 // The loopback portal: its pages, documents to download and the back-end endpoints (token, device
-// registration, pair, location token and upload), each request printed and kept for GET /__recorded.
+// registration, pair, location token and upload, document conversion), each request printed and kept for GET
+// /__recorded.
 class LocalPortal {
 public:
     static constexpr const char* kHost = "127.0.0.1";
@@ -62,6 +63,8 @@ private:
     void Serve(const httplib::Request& request, httplib::Response& response);
     bool ServeBackEnd(const httplib::Request& request, httplib::Response& response);
     bool ServeAppPages(const httplib::Request& request, httplib::Response& response);
+    // The document conversion: a PDF made from the source the query names.
+    void ServeConversion(const httplib::Request& request, httplib::Response& response) const;
     void Record(const httplib::Request& request);
     void Print(const httplib::Request& request, const httplib::Response& response) const;
     bool Authorised(const httplib::Request& request) const;

@@ -49,12 +49,12 @@ std::string PortalAppPage::Html() const {
            "makes the app the handler of " +
            kScheme + " links). From a shell:</p>\n<pre>build/TessrinApp --open " + e(AppLink()) +
            "</pre>\n<h2>A notification to send</h2>\n<p><a href=\"" + e(origin + kAlertPath) +
-           "\">alert.json</a> shows an alert; <a href=\"" + e(origin + kFetchPath) +
-           "\">fetch.json</a> is a background fetch without one. Send it with:</p>\n"
-           "<pre>build/TessrinApp --notify alert.json</pre>\n<pre>" +
-           e(AlertPayload()) + "</pre>\n<p><a href=\"" + e(baseUrl_) +
-           "\">Back to the portal</a></p>\n"
-           "</body></html>\n";
+           "\">alert.json</a> is a notification that shows an alert; <a href=\"" + e(origin + kFetchPath) +
+           "\">fetch.json</a> is a background fetch without one. Both are sent as attachments, which the app "
+           "does not save (its console says \"Not saved by the engine\"): save one from a shell and send it:"
+           "</p>\n<pre>curl -s " +
+           e(origin + kAlertPath) + " &gt; alert.json\nbuild/TessrinApp --notify alert.json</pre>\n<pre>" +
+           e(AlertPayload()) + "</pre>\n" + PortalPages::BackLink(basePath_) + "</body></html>\n";
 }
 
 }  // namespace Tessrin::Tools

@@ -1,24 +1,30 @@
 #include "tools/local-portal/PortalDocuments.h"
 
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace Tessrin::Tools {
 namespace {
 
-// PDF string literal: backslash and parentheses need a backslash.
-std::string PdfText(const std::string& text) {
-    std::string escaped;
+// Text from a request may be any bytes; the page shows what is plain to read and marks the rest.
+std::string PrintableAscii(const std::string& text) {
+    std::string printable;
     for (const char c : text) {
-        if (c == '\\' || c == '(' || c == ')') {
-            escaped += '\\';
-        }
-        escaped += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) ? '?' : c;
+        const auto byte = static_cast<unsigned char>(c);
+        printable += byte < 0x20 || byte > 0x7e ? '?' : c;
     }
-    return escaped;
+    return printable;
+}
+
+void ThrowOnFailure(cairo_status_t status) {
+    if (status != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error(std::string("cannot make the PDF: ") + ::cairo_status_to_string(status));
+    }
 }
 
 void AppendBigEndian(std::string& out, std::uint32_t value) {
@@ -51,36 +57,43 @@ std::string Deflate(const std::string& raw) {
 }  // namespace
 
 std::string PortalDocuments::Pdf(const std::vector<std::string>& lines) {
-    std::string content = "BT\n/F1 18 Tf\n72 760 Td\n22 TL\n";
-    for (const auto& line : lines) {
-        content += "(" + PdfText(line) + ") Tj T*\n";
-    }
-    content += "ET\n";
-
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
-        "/Contents 5 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    // A US Letter page in points; the lines start an inch from its top-left corner.
+    constexpr double kWidth = 612;
+    constexpr double kHeight = 792;
+    constexpr double kMargin = 72;
+    constexpr double kFontSize = 18;
+    constexpr double kLeading = 22;
+    std::string pdf;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
     };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    const std::unique_ptr<cairo_surface_t, decltype(&::cairo_surface_destroy)> surface(
+        ::cairo_pdf_surface_create_for_stream(append, &pdf, kWidth, kHeight), &::cairo_surface_destroy);
+    {
+        const std::unique_ptr<cairo_t, decltype(&::cairo_destroy)> cr(::cairo_create(surface.get()),
+                                                                      &::cairo_destroy);
+        ::cairo_select_font_face(cr.get(), "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        ::cairo_set_font_size(cr.get(), kFontSize);
+        ::cairo_set_source_rgb(cr.get(), 0, 0, 0);
+        double baseline = kMargin + kFontSize;
+        for (const auto& line : lines) {
+            ::cairo_move_to(cr.get(), kMargin, baseline);
+            ::cairo_show_text(cr.get(), PrintableAscii(line).c_str());
+            baseline += kLeading;
+        }
+        ::cairo_show_page(cr.get());
+        ThrowOnFailure(::cairo_status(cr.get()));
     }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const auto offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    ::cairo_surface_finish(surface.get());
+    ThrowOnFailure(::cairo_surface_status(surface.get()));
     return pdf;
+}
+
+std::string PortalDocuments::Converted(const std::string& source) {
+    const std::string path = source.substr(0, source.find_first_of("?#"));
+    return Pdf({"Tessrin local portal", "Converted document: " + path.substr(path.find_last_of('/') + 1),
+                "Source: " + source});
 }
 
 std::string PortalDocuments::Png(int width, int height) {

@@ -10,6 +10,8 @@ class PortalDocuments {
 public:
     // A one-page PDF that shows the given lines.
     static std::string Pdf(const std::vector<std::string>& lines);
+    // The portal's conversion of an office document: a one-page PDF that names the source URL.
+    static std::string Converted(const std::string& source);
     // An RGB PNG image: a band of colour with a checked border, easy to tell apart in a screenshot.
     static std::string Png(int width, int height);
     // The media type served for a download extension (".pdf", ".png", ...).

@@ -142,10 +142,10 @@ std::string PortalLinks::DownloadExtensionOf(const std::string& url) const {
 }
 
 void PortalLinks::AddIfText(std::vector<PortalLink>& links, const std::string& group, const std::string& name,
-                            const std::string& suffix) const {
+                            const std::string& label, const std::string& suffix) const {
     const auto text = texts_.Find(name);
     if (text && !text->empty()) {
-        links.push_back({group, name, Resolve(*text) + suffix});
+        links.push_back({group, label, Resolve(*text) + suffix});
     }
 }
 
@@ -156,44 +156,54 @@ std::vector<PortalLink> PortalLinks::PageRequests() const {
     // tessrin://scan/<kind 3><name> (the last path segment names the field).
     const std::string scan = "Scan requests";
     if (const auto kind1 = texts_.Find("ScanKindText1"); kind1 && !kind1->empty()) {
-        links.push_back({scan, "ScanKindText1", kScanScheme + std::string("//") + *kind1});
+        links.push_back({scan, "Scan a code", kScanScheme + std::string("//") + *kind1});
     }
     if (const auto kind2 = texts_.Find("ScanKindText2"); kind2 && !kind2->empty()) {
-        links.push_back({scan, "ScanKindText2", kScanScheme + *kind2});
-        links.push_back({scan, "ScanKindText2 with a field", kScanScheme + *kind2 + ":orderField"});
+        links.push_back({scan, "Scan a batch", kScanScheme + *kind2});
+        links.push_back(
+            {scan, "Scan a batch into the field orderField", kScanScheme + *kind2 + ":orderField"});
     }
     if (const auto kind3 = texts_.Find("ScanKindText3"); kind3 && !kind3->empty()) {
-        links.push_back({scan, "ScanKindText3", kScanScheme + std::string("//scan/") + *kind3 + "order"});
+        links.push_back(
+            {scan, "Scan into the field order", kScanScheme + std::string("//scan/") + *kind3 + "order"});
     }
 
     const std::string download = "Downloads";
+    const std::string converted = texts_.Find("DownloadExtension6").value_or("");
     for (const auto& extension : DownloadExtensions()) {
-        links.push_back({download, "sample" + extension, DocumentsUrl() + "sample" + extension});
+        const std::string name = "sample" + extension;
+        links.push_back(
+            {download,
+             "Download " + name + (extension == converted ? " (the portal converts it to a PDF)" : ""),
+             DocumentsUrl() + name});
     }
     const auto markers = ListEntries(texts_, "DownloadMarkers");
-    const std::vector<std::string> tails = {"report-7", "?month=12"};
+    const std::vector<std::pair<std::string, std::string>> marked = {
+        {"report-7", "Download a document named by its link"},
+        {"?month=12", "Download an export named by the time"}};
     for (std::size_t i = 0; i < markers.size() && i < 2; ++i) {
-        links.push_back({download, markers[i].first, Resolve(markers[i].second) + tails[i]});
+        links.push_back({download, marked[i].second, Resolve(markers[i].second) + marked[i].first});
     }
     if (markers.size() >= 4) {
-        links.push_back({download, markers[2].first + " + " + markers[3].first,
+        links.push_back({download, "Download an attachment named by its query",
                          Resolve(markers[2].second) + "file?" + markers[3].second + "invoice-3"});
     }
 
-    const std::string returns = "Return markers";
-    for (const char* name : {"ReturnMarkerA1", "ReturnMarkerA2", "ReturnMarkerB1", "ReturnMarkerB2"}) {
-        AddIfText(links, returns, name);
-    }
+    const std::string returns = "Return pages of the next scan";
+    AddIfText(links, returns, "ReturnMarkerA1", "Scan results go to return page A (in-page link)");
+    AddIfText(links, returns, "ReturnMarkerA2", "Scan results go to return page A");
+    AddIfText(links, returns, "ReturnMarkerB1", "Scan results fall back to return page B (in-page link)");
+    AddIfText(links, returns, "ReturnMarkerB2", "Scan results fall back to return page B");
 
     // Whole URLs the navigation itself hands to the system, before any URL rule is asked.
     for (const auto& [name, value] : ListEntries(texts_, "SystemLinks")) {
-        links.push_back({"System links", name, value});
+        links.push_back({"System links", "Handed to the system: " + value.substr(0, value.find(':')), value});
     }
     const std::string system = "Links for the system";
     for (const auto& [name, value] : ListEntries(texts_, "ExternalHosts")) {
         const std::string host = HasScheme(value) ? value : "https://" + value;
-        links.push_back(
-            {system, name, host + (value.find('.') == std::string::npos ? ".example.com/" : "/")});
+        links.push_back({system, "Opens in the system's browser (a host of its own)",
+                         host + (value.find('.') == std::string::npos ? ".example.com/" : "/")});
     }
     for (const auto& [name, value] : ListEntries(texts_, "ExternalLinks")) {
         // Entries on this host stay on the portal (its port included), others go to their site.
@@ -202,20 +212,23 @@ std::vector<PortalLink> PortalLinks::PageRequests() const {
                                 : value.starts_with("/")        ? origin_ + value
                                 : value.starts_with(host + "/") ? origin_ + value.substr(host.size())
                                                                 : "https://" + value;
-        links.push_back({system, name, url});
+        links.push_back({system, "Opens in the system's browser", url});
     }
 
     const std::string inApp = "In-app links";
     for (const auto& [name, value] : ListEntries(texts_, "InAppLinks")) {
         // A bare scheme ("javascript:") needs something after it to be a link.
-        links.push_back({inApp, name, Resolve(value) + (value == "javascript:" ? "void(0)" : "")});
+        links.push_back({inApp, "Stays in the app: nothing happens",
+                         Resolve(value) + (value == "javascript:" ? "void(0)" : "")});
     }
 
     const std::string browser = "Secondary browser";
-    for (const char* name : {"PlainModeUrlText", "DocumentModeUrlText", "RedirectModeUrlText", "HandOverPath",
-                             "PortalRedirectText1", "PortalRedirectText2"}) {
-        AddIfText(links, browser, name);
-    }
+    AddIfText(links, browser, "PlainModeUrlText", "Open a page in the secondary browser");
+    AddIfText(links, browser, "DocumentModeUrlText", "Open the secondary browser for documents");
+    AddIfText(links, browser, "RedirectModeUrlText", "Open the secondary browser for a sign-in chain");
+    AddIfText(links, browser, "HandOverPath", "Hand a page value over to the secondary browser");
+    AddIfText(links, browser, "PortalRedirectText1", "An old portal address the app sends home");
+    AddIfText(links, browser, "PortalRedirectText2", "Another old portal address the app sends home");
 
     const std::string other = "Other page requests";
     if (const auto prefix = texts_.Find("DataUrlPrefix"); prefix && !prefix->empty()) {
@@ -225,35 +238,53 @@ std::vector<PortalLink> PortalLinks::PageRequests() const {
                                  : prefix->ends_with(":")                 ? "text/plain;base64,"
                                  : prefix->find(',') == std::string::npos ? ";base64,"
                                                                           : "";
-        links.push_back({other, "DataUrlPrefix", *prefix + head + payload});
+        links.push_back(
+            {other, "Show a document carried in the link (a data URL)", *prefix + head + payload});
     }
     if (const auto prefix = texts_.Find("PageCallbackUrlPrefix"); prefix && !prefix->empty()) {
-        links.push_back({other, "PageCallbackUrlPrefix", *prefix + "hello-from-the-page"});
+        links.push_back({other, "Hand a value to the app (page callback)", *prefix + "hello-from-the-page"});
     }
-    for (const char* name : {"LastPageRestoreText", "OfflinePageUrlText", "DocumentRequestText"}) {
-        AddIfText(links, other, name);
-    }
+    AddIfText(links, other, "LastPageRestoreText", "Reopen the page the app kept, at its next start");
+    AddIfText(links, other, "OfflinePageUrlText",
+              "The offline page's address (the app steps back while online)");
+    AddIfText(links, other, "DocumentRequestText",
+              "Document address (a request only with its document kind)");
     return links;
 }
 
 std::vector<PortalLink> PortalLinks::Pages() const {
     std::vector<PortalLink> links;
     const std::string pages = "Portal pages";
-    links.push_back({pages, "StartPagePath", StartPageUrl()});
-    for (const char* name :
-         {"PagePathA", "PagePathB", "PagePathC", "PagePathD", "PagePathE", "PagePathF", "PagePathG",
-          "ReturnPagePathA", "ReturnPagePathB", "ScanResultPath", "PortalRedirectPath", "TabletPageUrlText",
-          "DocumentFinishUrlText", "UrlSpareText", "FinishSkipMarker"}) {
-        AddIfText(links, pages, name);
+    links.push_back({pages, "Start page", StartPageUrl()});
+    const std::pair<const char*, const char*> named[] = {
+        {"PagePathA", "Sign-in page"},
+        {"PagePathB", "Sign-out page"},
+        {"PagePathC", "Account verification"},
+        {"PagePathD", "Account unlock"},
+        {"PagePathE", "Registration"},
+        {"PagePathF", "Session expired"},
+        {"PagePathG", "Password reset"},
+        {"ReturnPagePathA", "Scan return page A"},
+        {"ReturnPagePathB", "Scan return page B"},
+        {"ScanResultPath", "Scan result page"},
+        {"PortalRedirectPath", "Home page (where old addresses lead)"},
+        {"TabletPageUrlText", "Dashboard (a tablet gets its own layout)"},
+        {"DocumentFinishUrlText", "Documents (ends the document browser)"},
+        {"UrlSpareText", "Spare page"},
+        {"FinishSkipMarker", "Offline page address"},
+    };
+    for (const auto& [name, label] : named) {
+        AddIfText(links, pages, name, label);
     }
     for (const auto& [name, value] : ListEntries(texts_, "ReadyPageMarkers")) {
-        links.push_back({pages, name, Resolve(value)});
+        links.push_back({pages, "A page that ends the launch screen", Resolve(value)});
     }
     for (const auto& [name, value] : ListEntries(texts_, "LastPageMarkers")) {
-        links.push_back({pages, name, Resolve(value) + (value.ends_with("/") ? "42" : "")});
+        links.push_back({pages, "A page the app reopens at the next launch",
+                         Resolve(value) + (value.ends_with("/") ? "42" : "")});
     }
     for (const auto& [name, value] : ListEntries(texts_, "PortalLists")) {
-        links.push_back({pages, name, Resolve(value)});
+        links.push_back({pages, "A portal list", Resolve(value)});
     }
     return links;
 }

@@ -55,8 +55,9 @@ public:
     std::vector<std::string> DownloadExtensions() const;
 
 private:
+    // The link that the text of this name gives, under the label, when the text is configured.
     void AddIfText(std::vector<PortalLink>& links, const std::string& group, const std::string& name,
-                   const std::string& suffix = "") const;
+                   const std::string& label, const std::string& suffix = "") const;
 
     const PortalTexts& texts_;
     std::string baseUrl_;

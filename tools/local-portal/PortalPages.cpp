@@ -120,6 +120,10 @@ std::string PortalPages::JsLiteral(const std::string& text) {
     return literal;
 }
 
+std::string PortalPages::BackLink(const std::string& basePath) {
+    return "<p><a id=\"back\" href=\"" + EscapeHtml(basePath) + "\">Back to the start page</a></p>\n";
+}
+
 std::string PortalPages::VersionInfo(const std::string& update) const {
     // Six fields: three informative ones, enabled, forced and the newest version.
     const std::string separator =
@@ -395,21 +399,21 @@ std::string PortalPages::Page(const std::string& path, const Query& query) const
         }
     }
     const std::string title = "Portal page " + path;
-    const std::string body = "<h1>" + EscapeHtml(title) + "</h1>\n<p>" +
-                             (names.empty() ? std::string("A page of the local portal.")
-                                            : "The page that the texts name " + EscapeHtml(names) + ".") +
-                             "</p>\n<p><a href=\"" + EscapeHtml(links_.StartPageUrl()) +
-                             "\">Back to the start page</a></p>\n<h2>Received from the app</h2>\n"
-                             "<ol id=\"received\"></ol>\n<h2>Page values</h2>\n" +
-                             ValuesTable(query);
+    const std::string body =
+        "<h1>" + EscapeHtml(title) + "</h1>\n<p>" +
+        (names.empty() ? std::string("A page of the local portal.")
+                       : "What the app takes this page for: " + EscapeHtml(names) + ".") +
+        "</p>\n" + BackLink(links_.BasePath()) +
+        "<h2>Received from the app</h2>\n"
+        "<ol id=\"received\"></ol>\n<h2>Page values</h2>\n" +
+        ValuesTable(query);
     return Document(title, body, query);
 }
 
 std::string PortalPages::FormReceived(const std::string& path, const std::string& body) const {
     const std::string html = "<h1>Form received</h1>\n<p>The portal received a form at <code>" +
-                             EscapeHtml(path) + "</code>:</p>\n<pre>" + EscapeHtml(body) +
-                             "</pre>\n<p><a href=\"" + EscapeHtml(links_.StartPageUrl()) +
-                             "\">Back to the start page</a></p>\n";
+                             EscapeHtml(path) + "</code>:</p>\n<pre>" + EscapeHtml(body) + "</pre>\n" +
+                             BackLink(links_.BasePath());
     return Document("Form received", html, {});
 }
 

@@ -48,6 +48,9 @@ public:
     static std::string EscapeHtml(const std::string& text);
     // A JavaScript string literal that is safe inside a <script> element.
     static std::string JsLiteral(const std::string& text);
+    // The way back every test page offers: a paragraph with a link to the start page (the portal's base
+    // path serves it).
+    static std::string BackLink(const std::string& basePath);
 
 private:
     std::string Document(const std::string& title, const std::string& body, const Query& query) const;

@@ -125,13 +125,15 @@ std::string PortalScanPages::ScanPage(const std::string& kind, const httplib::Re
         "href=\"?scanner=camera\">camera</a>, "
         "<a href=\"" +
         PortalPages::EscapeHtml(basePath_ + "scan/batch?target=url") +
-        "\">result page</a> (a batch scan's value opens the result page)</p>";
+        "\">result page</a> (a batch scan's value opens the result page)</p>" +
+        PortalPages::BackLink(basePath_);
     return Page("Scan page: " + kind, Script(request), body);
 }
 
 std::string PortalScanPages::ResultPage(const std::string& title, const std::string& code) const {
     return Page(title, "",
-                "<p>Scanned value: <output id=\"code\">" + PortalPages::EscapeHtml(code) + "</output></p>");
+                "<p>Scanned value: <output id=\"code\">" + PortalPages::EscapeHtml(code) + "</output></p>" +
+                    PortalPages::BackLink(basePath_));
 }
 
 bool PortalScanPages::Serve(const httplib::Request& request, httplib::Response& response) const {

@@ -50,7 +50,8 @@ std::string PortalSecondaryPages::Index() const {
             Link(basePath_ + "documents/secure/statement.pdf", "Document that needs the session cookie") +
             Link(basePath_ + "documents/slow/large-report.pdf", "Slow document (progress)") +
             Link(basePath_ + "documents/fail/broken.pdf", "Failing document") +
-            Link(DataUrlDocument("Tessrin data URL document"), "Data URL document"));
+            Link(DataUrlDocument("Tessrin data URL document"), "Data URL document") +
+            PortalPages::BackLink(basePath_));
 }
 
 bool PortalSecondaryPages::Serve(const httplib::Request& request, httplib::Response& response) const {
