@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UrlUserInfo.h"
 #include "resources/Texts.h"
@@ -54,22 +55,6 @@ std::mutex& AppendMutex() {
     static std::mutex mutex;
     return mutex;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Read access only serves the look at the last byte; a write-only file is still appended to.
 int OpenForAppend(const std::string& path) {
@@ -135,7 +120,7 @@ std::string FileLogger::FormatInnerException(const Platform::Error& exception) {
 
 void FileLogger::AppendToFile(const std::string& path, const std::string& entry) {
     const std::lock_guard lock(AppendMutex());
-    const FileDescriptor file(OpenForAppend(path));
+    const Platform::FileDescriptor file(OpenForAppend(path));
     if (file.Get() < 0) {
         throw IoError("cannot open the log file", path, errno);
     }

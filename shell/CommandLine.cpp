@@ -25,6 +25,13 @@ const std::set<std::string>& Flags() {
     return flags;
 }
 
+const std::vector<std::string>& StartOnlyOptions() {
+    static const std::vector<std::string> options = {
+        "--screenshot",  "--exit-after-first-page", "--first-page-timeout", "--run-for",      "--until-url",
+        "--until-alert", "--until-screenshot",      "--answer-alert",       "--answer-button"};
+    return options;
+}
+
 Platform::Error Refused(const std::string& what) {
     return Platform::Error(what, "ArgumentException");
 }
@@ -40,8 +47,10 @@ int ParseNumber(const std::string& option, const std::string& text) {
 
 }  // namespace
 
-CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
+CommandLine CommandLine::Parse(const std::vector<std::string>& arguments, Origin origin) {
+    const bool forwarded = origin == Origin::Forwarded;
     CommandLine line;
+    line.program_ = arguments.empty() ? "TessrinApp" : arguments.front();
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string name = arguments[i];
         std::optional<std::string> value;
@@ -59,7 +68,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             line.flags_.insert(name);
             continue;
         }
-        if (!TextOptions().contains(name) && !NumberOptions().contains(name)) {
+        if (forwarded && name == "--notify") {
+            throw Refused("a notification reaches the running app as its text, never as a file to open");
+        }
+        const bool payloadText = forwarded && name == kPayloadText;
+        if (!payloadText && !TextOptions().contains(name) && !NumberOptions().contains(name)) {
             throw Refused("unknown argument \"" + arguments[i] + "\"");
         }
         if (!value) {
@@ -89,6 +102,32 @@ CommandLine CommandLine::Parse(int argc, char** argv) {
     return Parse(std::vector<std::string>(argv, argv + argc));
 }
 
+CommandLine CommandLine::WithPayloadText(const std::string& text) const {
+    CommandLine line = *this;
+    line.values_.erase("--notify");
+    line.values_[kPayloadText] = text;
+    return line;
+}
+
+std::vector<std::string> CommandLine::Arguments() const {
+    std::vector<std::string> arguments{program_};
+    for (const auto& [name, value] : values_) {
+        arguments.push_back(name + "=" + value);
+    }
+    arguments.insert(arguments.end(), flags_.begin(), flags_.end());
+    return arguments;
+}
+
+std::vector<std::string> CommandLine::StartOptions() const {
+    std::vector<std::string> given;
+    for (const auto& option : StartOnlyOptions()) {
+        if (values_.contains(option) || flags_.contains(option)) {
+            given.push_back(option);
+        }
+    }
+    return given;
+}
+
 std::string CommandLine::Value(const std::string& option) const {
     const auto it = values_.find(option);
     return it == values_.end() ? "" : it->second;
@@ -108,17 +147,21 @@ std::string CommandLine::Usage() {
            "       TessrinApp --notify FILE\n"
            "\n"
            "Shows the Tessrin portal in a window. While it runs, a second TessrinApp hands its link or\n"
-           "notification to it and ends; without a running app, the app starts and opens it.\n"
+           "notification to it, brings its window to the front and ends; without a running app, the app\n"
+           "starts and opens it.\n"
            "\n"
            "Commands:\n"
            "  --open LINK              open a portal link (http, https or tessrin:)\n"
            "  --notify FILE            deliver the notification payload in FILE, a JSON object such as\n"
            "                           {\"aps\": {\"alert\": \"text\", \"badge\": 1}}, at most " +
            std::to_string(NotificationPayload::kMaxBytes) +
-           " bytes\n"
+           " bytes;\n"
+           "                           FILE may be a pipe such as /dev/stdin, read within " +
+           std::to_string(NotificationPayload::kReadLimit.count()) +
+           " seconds\n"
            "  -h, --help               print this text and exit\n"
            "\n"
-           "Options:\n"
+           "Options (all but --backend act only on an app this command starts):\n"
            "  --backend=desktop|sim    the window (the default with a display) or the headless simulation\n"
            "  --screenshot FILE        save a PNG of the window once the first page is shown, then exit\n"
            "  --exit-after-first-page  exit once the first page is shown\n"

@@ -1,7 +1,6 @@
 // Chooses the platform backend and starts the application on it.
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -49,14 +48,6 @@ std::string BackendArgument(const CommandLine& commandLine) {
     return "sim";
 }
 
-std::filesystem::path InFolder(const std::string& file, const std::string& workingFolder) {
-    std::filesystem::path path(file);
-    if (path.is_relative() && !workingFolder.empty()) {
-        path = std::filesystem::path(workingFolder) / path;
-    }
-    return path;
-}
-
 // The refusal line of a link or payload that cannot be used, for the sender's error output.
 std::string Refusal(const std::string& what, const std::exception& error) {
     return "TessrinApp: " + what + ": " + error.what();
@@ -64,9 +55,10 @@ std::string Refusal(const std::string& what, const std::exception& error) {
 
 // The link and payload of a command line, checked as far as the sender can without the running app:
 // the link is an absolute URI with an absolute path, the payload file a JSON object within the size of
-// a notification. Returns the refusal; the link itself is never repeated, as it may carry values meant
-// for the portal only.
-std::optional<std::string> RefusedDelivery(const CommandLine& commandLine) {
+// a notification. The file is read here, once, by the invocation it was given to: from then on the
+// command line carries its text. Returns the refusal; the link itself is never repeated, as it may
+// carry values meant for the portal only.
+std::optional<std::string> RefusedDelivery(CommandLine& commandLine) {
     if (!commandLine.Link().empty()) {
         try {
             Tessrin::IOS::AppDelegate::CheckLink(commandLine.Link());
@@ -76,7 +68,10 @@ std::optional<std::string> RefusedDelivery(const CommandLine& commandLine) {
     }
     if (!commandLine.PayloadFile().empty()) {
         try {
-            Tessrin::IOS::NotificationPayload::Read(commandLine.PayloadFile());
+            using Tessrin::IOS::NotificationPayload;
+            const std::string text = NotificationPayload::ReadFile(commandLine.PayloadFile());
+            NotificationPayload::Parse(text);
+            commandLine = commandLine.WithPayloadText(text);
         } catch (const std::exception& error) {
             return Refusal("the notification was not delivered", error);
         }
@@ -85,10 +80,10 @@ std::optional<std::string> RefusedDelivery(const CommandLine& commandLine) {
 }
 
 // Delivers on the main thread what a command line carries (the application's own, after its launch, or
-// a later invocation's); a link or payload that cannot be used is reported, never raised. Returns the
-// exit status for the sender: 0 delivered, 2 refused.
-int Deliver(const std::vector<std::string>& arguments, const std::string& workingFolder,
-            const std::function<void(const std::string&)>& printError) {
+// a later invocation's): its link and its notification's text, never a file to open. A link or payload
+// that cannot be used is reported, never raised. Returns the exit status for the sender: 0 delivered,
+// 2 refused.
+int Deliver(const CommandLine& commandLine, const std::function<void(const std::string&)>& printError) {
     int status = 0;
     const auto refuse = [&](const std::string& what, const std::exception& error) {
         const std::string line = Refusal(what, error);
@@ -96,13 +91,6 @@ int Deliver(const std::vector<std::string>& arguments, const std::string& workin
         printError(line);
         status = 2;
     };
-    CommandLine commandLine;
-    try {
-        commandLine = CommandLine::Parse(arguments);
-    } catch (const std::exception& error) {
-        refuse("the command line was refused", error);
-        return status;
-    }
     if (const std::string link = commandLine.Link(); !link.empty()) {
         try {
             Tessrin::IOS::AppDelegate::CheckLink(link);
@@ -111,12 +99,10 @@ int Deliver(const std::vector<std::string>& arguments, const std::string& workin
             refuse("the link was not opened", error);
         }
     }
-    if (const std::string file = commandLine.PayloadFile(); !file.empty()) {
+    if (const std::string text = commandLine.PayloadText(); !text.empty()) {
         try {
-            // The running app reads the file itself: it checks the size again before reading further.
-            const auto payload =
-                Tessrin::IOS::NotificationPayload::Read(InFolder(file, workingFolder).string());
-            Platform::PushService::Shared().DeliverRemoteNotification(payload);
+            Platform::PushService::Shared().DeliverRemoteNotification(
+                Tessrin::IOS::NotificationPayload::Parse(text));
         } catch (const std::exception& error) {
             refuse("the notification was not delivered", error);
         }
@@ -297,20 +283,66 @@ private:
     std::shared_ptr<Platform::Timer> poll_;
 };
 
+// A later invocation's command line, in the running app: what it brings is delivered, and the window
+// comes to the front, where the user sees it; called with nothing, the window only comes forward.
+int DeliverForwarded(Platform::Desktop::DesktopBackend& backend, const std::vector<std::string>& arguments,
+                     const Platform::Desktop::GtkSingleInstance::Sender& sender) {
+    CommandLine commandLine;
+    try {
+        commandLine = CommandLine::Parse(arguments, CommandLine::Origin::Forwarded);
+    } catch (const std::exception& error) {
+        const std::string line = Refusal("the command line was refused", error);
+        Platform::Console::WriteLine(line);
+        sender.printError(line);
+        return 2;
+    }
+    const int status = Deliver(commandLine, sender.printError);
+    if (status == 0) {
+        backend.BringWindowToFront();
+        if (commandLine.Link().empty() && commandLine.PayloadText().empty()) {
+            sender.print("TessrinApp already runs: its window was brought to the front");
+        }
+    }
+    return status;
+}
+
+// The options that act only on an app this invocation starts cannot be done by the running one: said,
+// and nothing is sent, rather than an answer of success for a picture or a watch that never was.
+std::optional<std::string> RefusedByTheRunningApp(const CommandLine& commandLine) {
+    const auto options = commandLine.StartOptions();
+    if (options.empty()) {
+        return std::nullopt;
+    }
+    std::string named;
+    for (const auto& option : options) {
+        named += (named.empty() ? "" : ", ") + option;
+    }
+    return "TessrinApp: TessrinApp already runs, and " + named + (options.size() > 1 ? " act" : " acts") +
+           " only on an app this command starts: nothing was sent to it (close it first)";
+}
+
 // With a session bus, one instance per user: a later invocation hands its link or notification to the
 // running one and ends with its answer.
 std::optional<int> ForwardToRunningInstance(std::unique_ptr<Platform::Desktop::GtkSingleInstance>& single,
-                                            int argc, char** argv) {
+                                            const CommandLine& commandLine) {
     using Platform::Desktop::GtkSingleInstance;
     if (!GtkSingleInstance::SessionBusAvailable()) {
         return std::nullopt;
     }
     single = std::make_unique<GtkSingleInstance>();
-    if (auto status = single->ForwardToRunningInstance(argc, argv)) {
-        return status;
+    switch (single->Register()) {
+        case GtkSingleInstance::Role::kFirst:
+            return std::nullopt;
+        case GtkSingleInstance::Role::kNotAnswered:
+            return GtkSingleInstance::kNotAnswered;
+        case GtkSingleInstance::Role::kLater:
+            break;
     }
-    single->SetHandler(&Deliver);
-    return std::nullopt;
+    if (const auto refusal = RefusedByTheRunningApp(commandLine)) {
+        std::cerr << *refusal << "\n";
+        return 2;
+    }
+    return single->Forward(commandLine.Arguments());
 }
 
 // A scheme the app does not open is refused before the app starts: the information dictionary that
@@ -338,22 +370,26 @@ int RunDesktop(const CommandLine& commandLine, int argc, char** argv) {
         return 2;
     }
     std::unique_ptr<Platform::Desktop::GtkSingleInstance> single;
-    if (const auto status = ForwardToRunningInstance(single, argc, argv)) {
+    if (const auto status = ForwardToRunningInstance(single, commandLine)) {
         return *status;
     }
     if (windowSize && windowSize->note) {
         std::cerr << "TessrinApp: " << *windowSize->note << "\n";
     }
     Platform::Desktop::DesktopBackend backend;
+    if (single) {
+        single->SetHandler([&backend](const std::vector<std::string>& arguments,
+                                      const Platform::Desktop::GtkSingleInstance::Sender& sender) {
+            return DeliverForwarded(backend, arguments, sender);
+        });
+    }
     if (const auto refusal = RefusedScheme(commandLine)) {
         std::cerr << *refusal << "\n";
         return 2;
     }
     // The application's own link or notification follows its launch.
-    if (!commandLine.Link().empty() || !commandLine.PayloadFile().empty()) {
-        backend.Loop().Post([arguments = std::vector<std::string>(argv, argv + argc)] {
-            Deliver(arguments, "", [](const std::string&) {});
-        });
+    if (!commandLine.Link().empty() || !commandLine.PayloadText().empty()) {
+        backend.Loop().Post([commandLine] { Deliver(commandLine, [](const std::string&) {}); });
     }
     const std::string screenshot = commandLine.Value("--screenshot");
     std::unique_ptr<FirstPageWatch> watch;
@@ -423,8 +459,9 @@ int RunSimulation(int argc, char** argv) {
 }
 
 // Configuration errors and what the command line hands over are refused before anything starts or is
-// sent. Returns the exit status of a refusal, printed on the error output.
-std::optional<int> RefusedAtStart(const CommandLine& commandLine) {
+// sent; the notification's file is read, and its text taken into the command line. Returns the exit
+// status of a refusal, printed on the error output.
+std::optional<int> RefusedAtStart(CommandLine& commandLine) {
     try {
         Tessrin::IOS::Texts::LoadOverridesFromEnvironment();
     } catch (const std::exception& error) {

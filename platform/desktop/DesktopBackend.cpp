@@ -238,6 +238,10 @@ void DesktopBackend::ScreenResized(Size size) {
     }
 }
 
+void DesktopBackend::BringWindowToFront() {
+    lifecycle_->BringToFront();
+}
+
 bool DesktopBackend::SaveWindowPng(const std::string& path) {
     return renderer_->SavePng(path);
 }

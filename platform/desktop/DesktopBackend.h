@@ -54,6 +54,8 @@ public:
     // Script and test controls.
     bool RunUntil(const std::function<bool()>& condition, Duration timeout);
     bool SaveWindowPng(const std::string& path);
+    // De-iconifies, raises and focuses the window, as when the app is called again.
+    void BringWindowToFront();
     // Calls done on the main loop once the window has drawn this many new frames.
     void AfterFramesDrawn(int frames, std::function<void()> done);
     GtkAlertPresenter& Alerts() { return *alerts_; }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/desktop/GlibMainLoop.h"
 
@@ -29,25 +30,34 @@ bool GtkSingleInstance::SessionBusAvailable() {
     return runtime != nullptr && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ignored);
 }
 
-std::optional<int> GtkSingleInstance::ForwardToRunningInstance(int argc, char** argv) {
+GtkSingleInstance::Role GtkSingleInstance::Register() {
     GError* error = nullptr;
     if (!g_application_register(application_, nullptr, &error)) {
-        // Most often a running instance that did not answer in time: a second full app beside it
-        // would only add to the load, and would not be the one the user sees.
+        // A second full app beside a running one that is slow to answer would only add to the load,
+        // and would not be the one the user sees.
         g_printerr(
             "TessrinApp: the session bus or the running TessrinApp did not answer (%s); nothing was "
             "started or delivered\n",
             error->message);
         g_error_free(error);
-        return kNotAnswered;
+        return Role::kNotAnswered;
     }
-    if (!g_application_get_is_remote(application_)) {
-        // Notifications sent through this process's application name this one.
-        g_application_set_default(application_);
-        return std::nullopt;
+    if (g_application_get_is_remote(application_)) {
+        return Role::kLater;
     }
+    // Notifications sent through this process's application name this one.
+    g_application_set_default(application_);
+    return Role::kFirst;
+}
+
+int GtkSingleInstance::Forward(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     // The running instance answers; its exit status is ours.
-    return g_application_run(application_, argc, argv);
+    return g_application_run(application_, static_cast<int>(arguments.size()), argv.data());
 }
 
 int GtkSingleInstance::OnCommandLine(GApplication* /*application*/, GApplicationCommandLine* commandLine,
@@ -57,14 +67,14 @@ int GtkSingleInstance::OnCommandLine(GApplication* /*application*/, GApplication
     gchar** argv = g_application_command_line_get_arguments(commandLine, &argc);
     const std::vector<std::string> arguments(argv, argv + argc);
     g_strfreev(argv);
-    const gchar* cwd = g_application_command_line_get_cwd(commandLine);
-    const auto printError = [commandLine](const std::string& line) {
-        g_application_command_line_printerr(commandLine, "%s\n", line.c_str());
-    };
+    const Sender sender{[commandLine](const std::string& line) {
+                            g_application_command_line_print(commandLine, "%s\n", line.c_str());
+                        },
+                        [commandLine](const std::string& line) {
+                            g_application_command_line_printerr(commandLine, "%s\n", line.c_str());
+                        }};
     int status = 1;
-    GlibMainLoop::Guarded([&] {
-        status = instance.handler_ ? instance.handler_(arguments, cwd != nullptr ? cwd : "", printError) : 0;
-    });
+    GlibMainLoop::Guarded([&] { status = instance.handler_ ? instance.handler_(arguments, sender) : 0; });
     return status;
 }
 

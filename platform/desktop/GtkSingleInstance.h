@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,21 @@ class GtkSingleInstance {
 public:
     static constexpr const char* kApplicationId = "org.tessrin.TessrinApp";
 
-    // What the running instance does with a command line from another: arguments (the program name
-    // first), the sender's working folder, a way to write to its error output; returns its exit status.
-    using Handler =
-        std::function<int(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                          const std::function<void(const std::string&)>& printError)>;
+    // The sender's console, as the running instance writes to it: a line on its output or error output.
+    struct Sender {
+        std::function<void(const std::string&)> print;
+        std::function<void(const std::string&)> printError;
+    };
+    // What the running instance does with a command line from another: its arguments (the program
+    // name first) and its console; returns its exit status.
+    using Handler = std::function<int(const std::vector<std::string>& arguments, const Sender& sender)>;
+
+    // What registering on the bus made of this instance.
+    enum class Role {
+        kFirst,       // the one that others reach: it runs the app
+        kLater,       // another runs: this one only hands over its command line (Forward)
+        kNotAnswered  // the bus or the running instance did not answer; reported on the error output
+    };
 
     GtkSingleInstance();
     ~GtkSingleInstance();
@@ -34,11 +43,12 @@ public:
     // The exit status when the bus or the running instance did not answer.
     static constexpr int kNotAnswered = 1;
 
-    // When another instance runs: hands it this command line and returns its exit status. Otherwise
-    // this instance becomes the one that others reach, and the result is empty. When registering
-    // fails (the running instance too slow to answer), reports it on the error output and returns
-    // kNotAnswered: it never runs as a second instance.
-    std::optional<int> ForwardToRunningInstance(int argc, char** argv);
+    // Registers on the session bus. When that fails (most often the running instance too slow to
+    // answer), the caller ends with kNotAnswered: it never runs as a second instance.
+    Role Register();
+    // A later instance: hands the running one these arguments (the program name first) and returns
+    // its exit status.
+    int Forward(const std::vector<std::string>& arguments);
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
 
 private:

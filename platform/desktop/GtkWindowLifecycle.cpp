@@ -1,6 +1,9 @@
 #include "platform/desktop/GtkWindowLifecycle.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include "platform/desktop/GlibMainLoop.h"
 #include "platform/ui/Application.h"
@@ -34,6 +37,18 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer) {
     return FALSE;
 }
 
+// The time of the request to come forward: the window manager lets a window take the focus only for a
+// request newer than the user's last action elsewhere; "now" without a time it may take as old.
+guint32 RequestTime(GtkWidget* toplevel) {
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (window != nullptr && GDK_IS_X11_WINDOW(window)) {
+        return gdk_x11_get_server_time(window);
+    }
+#endif
+    return GDK_CURRENT_TIME;
+}
+
 }  // namespace
 
 GtkWindowLifecycle::GtkWindowLifecycle(GtkWidget* toplevel, std::string title)
@@ -51,6 +66,12 @@ void GtkWindowLifecycle::ShowBadge(std::int64_t badge) {
     // The phone clears its badge with -1 and 0 alike.
     const std::string title = badge > 0 ? title_ + " (" + std::to_string(badge) + ")" : title_;
     gtk_window_set_title(GTK_WINDOW(toplevel_), title.c_str());
+}
+
+void GtkWindowLifecycle::BringToFront() {
+    GtkWindow* window = GTK_WINDOW(toplevel_);
+    gtk_window_deiconify(window);
+    gtk_window_present_with_time(window, RequestTime(toplevel_));
 }
 
 }  // namespace Platform::Desktop

@@ -18,6 +18,8 @@ public:
     GtkWindowLifecycle& operator=(const GtkWindowLifecycle&) = delete;
 
     void ShowBadge(std::int64_t badge);
+    // De-iconifies, raises and focuses the window, as when the app is called again.
+    void BringToFront();
 
 private:
     GtkWidget* toplevel_;

@@ -22,6 +22,7 @@
 #include "resources/Texts.h"
 #include "tests/e2e/AppRunFixture.h"
 #include "tests/e2e/LoopbackServer.h"
+#include "tests/e2e/SingleInstanceFixture.h"
 #include "tests/e2e/WindowPicture.h"
 
 namespace {
@@ -270,61 +271,7 @@ TEST_F(AppLaunchTest, EveryNavigationDecisionIsAnsweredOnceWhileLinksAreClickedT
 }
 
 // A second invocation hands its link or notification to the running app over a private session bus.
-class AppSingleInstanceTest : public AppLaunchTest {
-protected:
-    void StartBus() {
-        const std::string socket = (root / "bus").string();
-        bus =
-            std::make_unique<Child>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                                             "--nopidfile", "--address=unix:path=" + socket},
-                                    std::vector<std::string>{}, (root / "bus-output.txt").string());
-        ASSERT_TRUE(bus->Started());
-        const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(10);
-        while (!fs::exists(socket)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the session bus did not start";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        busAddress = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket;
-    }
-
-    // The running app, ended by its own watch once the page or alert is there.
-    void StartApp(const std::vector<std::string>& watch) {
-        std::vector<std::string> arguments{TESSRIN_APP_BINARY,          "--backend=desktop",  "--run-for",
-                                           E2E::Patience::Argument(40), "--until-screenshot", Picture()};
-        arguments.insert(arguments.end(), watch.begin(), watch.end());
-        app = std::make_unique<Child>(arguments, AppEnvironment({busAddress}),
-                                      (root / "app-output.txt").string());
-        ASSERT_TRUE(app->Started());
-        // Up once its launch has reported the device token.
-        ASSERT_TRUE(WaitForLog(Tessrin::IOS::Texts::TokenReceivedValue)) << "the app did not start";
-    }
-
-    bool WaitForLog(const std::string& value) const {
-        const auto deadline = std::chrono::steady_clock::now() + E2E::Patience::Of(20);
-        while (!Logged(value)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return true;
-    }
-
-    // A second invocation; its exit code is what the running app answered.
-    int Send(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{TESSRIN_APP_BINARY, "--backend=desktop"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        Child sender(command, AppEnvironment({busAddress}), (root / "sender-output.txt").string());
-        EXPECT_TRUE(sender.Started());
-        return sender.Wait(E2E::Patience::Of(20));
-    }
-
-    std::string Picture() const { return (root / "window.png").string(); }
-
-    std::unique_ptr<Child> bus;
-    std::unique_ptr<Child> app;
-    std::string busAddress;
-};
+class AppSingleInstanceTest : public E2E::SingleInstanceFixture {};
 
 TEST_F(AppSingleInstanceTest, LinksGivenToASecondInvocationOpenInTheRunningWindow) {
     StartPortal();

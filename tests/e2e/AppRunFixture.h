@@ -41,11 +41,11 @@ inline int FreePort() {
 
 // Runs a program with arguments; the child inherits the test's environment with the extra entries: a
 // NAME=VALUE entry replaces an inherited NAME, a bare NAME removes it. Given an output file, its standard
-// output and error go there.
+// output and error go there; given an input descriptor, its standard input is that.
 class Child {
 public:
     Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-          const std::string& outputFile = "") {
+          const std::string& outputFile = "", int input = -1) {
         std::vector<char*> argv;
         for (const auto& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -77,6 +77,9 @@ public:
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
+        if (input >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
         }
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;

@@ -36,6 +36,20 @@ protected:
         return status;
     }
 
+#ifdef TESSRIN_LOCAL_PORTAL_BINARY
+    // The local portal's exit status; -1 when it did not end by itself in time (it was serving).
+    int RunPortal(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{TESSRIN_LOCAL_PORTAL_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Child portal(command, {}, (root / "portal-output.txt").string());
+        EXPECT_TRUE(portal.Started());
+        const int status = portal.Wait(E2E::Patience::Of(10));
+        std::ifstream in(root / "portal-output.txt");
+        output = std::string(std::istreambuf_iterator<char>(in), {});
+        return status;
+    }
+#endif
+
     std::string File(const std::string& name, const std::string& content) {
         const auto path = (root / name).string();
         std::ofstream(path, std::ios::binary) << content;
@@ -57,25 +71,45 @@ TEST_F(CommandLineE2ETest, HelpPrintsTheUsageAndAnUnknownArgumentIsRefusedWithIt
     EXPECT_NE(output.find("Usage: TessrinApp"), std::string::npos) << output;
 }
 
-TEST_F(CommandLineE2ETest, TheLocalPortalsHelpNamesEveryOptionAndABadArgumentIsRefused) {
+TEST_F(CommandLineE2ETest, TheLocalPortalsHelpNamesEveryOptionAndABadArgumentIsRefusedSayingWhy) {
 #ifdef TESSRIN_LOCAL_PORTAL_BINARY
-    const auto run = [this](const std::string& argument) {
-        Child portal({TESSRIN_LOCAL_PORTAL_BINARY, argument}, {}, (root / "portal-output.txt").string());
-        EXPECT_TRUE(portal.Started());
-        const int status = portal.Wait(E2E::Patience::Of(10));
-        std::ifstream in(root / "portal-output.txt");
-        output = std::string(std::istreambuf_iterator<char>(in), {});
-        return status;
-    };
     for (const char* help : {"--help", "-h"}) {
-        EXPECT_EQ(run(help), 0) << help;
+        EXPECT_EQ(RunPortal({help}), 0) << help;
         EXPECT_NE(
             output.find("usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE] [--home PATH]"),
             std::string::npos)
             << output;
     }
-    EXPECT_EQ(run("--bogus"), 2);
-    EXPECT_NE(output.find("usage: tessrin-local-portal"), std::string::npos) << output;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{"--bogus"}, "unknown argument \"--bogus\""},
+        {{"--port", "abc"}, "--port needs a whole number from 0 to 65535, not \"abc\""},
+        {{"--port", "65536"}, "--port needs a whole number from 0 to 65535, not \"65536\""},
+        {{"--port", "-1"}, "--port needs a whole number from 0 to 65535, not \"-1\""},
+        {{"--port", "80x"}, "--port needs a whole number from 0 to 65535, not \"80x\""},
+        {{"--keep", "some"}, "--keep needs a whole number"},
+        {{"--home", "portal/start"}, "--home needs a path that starts with /"},
+        {{"--port"}, "--port needs a value"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunPortal(c.arguments), 2) << c.arguments[0];
+        EXPECT_NE(output.find("tessrin-local-portal: " + c.said), std::string::npos) << output;
+        EXPECT_NE(output.find("usage: tessrin-local-portal"), std::string::npos) << output;
+    }
+#endif
+}
+
+// A second portal on a port in use ends saying so, rather than listen beside the first.
+TEST_F(CommandLineE2ETest, ASecondLocalPortalOnAPortInUseEndsSayingSo) {
+#ifdef TESSRIN_LOCAL_PORTAL_BINARY
+    StartPortal();
+    const std::string port = std::to_string(LocalPortalPort());
+    EXPECT_EQ(RunPortal({"--port", port}), 1) << output;
+    EXPECT_NE(output.find("cannot listen on 127.0.0.1:" + port + " (is another portal running?)"),
+              std::string::npos)
+        << output;
 #endif
 }
 

@@ -98,6 +98,21 @@ public:
     void Close(Window window) { SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
     // Gives the window the focus, as a click on it would.
     void Activate(Window window) { SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); }
+    // Iconifies the window, as its title bar's button or a taskbar would.
+    void Iconify(Window window) {
+        XIconifyWindow(display_, window, DefaultScreen(display_));
+        XFlush(display_);
+    }
+    // Iconic, as the window manager keeps it (ICCCM's WM_STATE).
+    bool IsIconified(Window window) {
+        const auto state = Cardinals(window, "WM_STATE", Named("WM_STATE"));
+        return !state.empty() && state[0] == IconicState;
+    }
+    // Above every other managed window.
+    bool IsTopmost(Window window) {
+        const auto stacking = Cardinals(DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+        return !stacking.empty() && static_cast<Window>(stacking.back()) == window;
+    }
     // The window manager's active window: the one the keyboard goes to.
     bool IsActive(Window window) {
         const auto active = Cardinals(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);

@@ -2,9 +2,13 @@
 // sent or started.
 #include "shell/CommandLine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,6 +90,44 @@ TEST(CommandLineTest, UsageNamesEveryCommandOptionAndTheEnvironment) {
     EXPECT_NE(usage.find("TESSRIN_CODEREADER_MODULE"), std::string::npos);
 }
 
+// A later invocation hands the running app the notification's text in place of its file; the running
+// app takes no file to open, and a user cannot hand it the text form.
+TEST(CommandLineTest, TheRunningAppGetsTheNotificationsTextNeverAFile) {
+    const std::string text = R"({"aps": {"alert": "a=b --open x"}})";
+    const auto given =
+        Parse({"--backend=desktop", "--open", "tessrin://open/x?a=1", "--notify", "alert.json"});
+    const auto forwarded =
+        CommandLine::Parse(given.WithPayloadText(text).Arguments(), CommandLine::Origin::Forwarded);
+    EXPECT_EQ(forwarded.PayloadText(), text);
+    EXPECT_EQ(forwarded.PayloadFile(), "");
+    EXPECT_EQ(forwarded.Link(), "tessrin://open/x?a=1");
+    EXPECT_EQ(forwarded.Value("--backend"), "desktop");
+
+    const auto refused = [](const std::vector<std::string>& arguments, CommandLine::Origin origin) {
+        try {
+            CommandLine::Parse(arguments, origin);
+        } catch (const Platform::Error& error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_NE(refused({"TessrinApp", "--notify", "/tmp/fifo"}, CommandLine::Origin::Forwarded)
+                  .find("never as a file to open"),
+              std::string::npos);
+    EXPECT_NE(
+        refused({"TessrinApp", "--notify-text", text}, CommandLine::Origin::User).find("unknown argument"),
+        std::string::npos);
+}
+
+TEST(CommandLineTest, NamesTheOptionsThatOnlyAStartingAppCanDo) {
+    EXPECT_TRUE(Parse({"--backend=desktop", "--open", "tessrin://open/x", "--notify", "a.json"})
+                    .StartOptions()
+                    .empty());
+    EXPECT_EQ(Parse({"--screenshot", "f.png"}).StartOptions(), std::vector<std::string>{"--screenshot"});
+    EXPECT_EQ(Parse({"--until-url", "/x", "--run-for", "4", "--exit-after-first-page"}).StartOptions(),
+              (std::vector<std::string>{"--exit-after-first-page", "--run-for", "--until-url"}));
+}
+
 // A payload is refused with what is wrong with it, never parsed beyond the size of a notification.
 TEST(NotificationPayloadTest, SaysWhatIsWrongWithAPayload) {
     const struct {
@@ -115,25 +157,72 @@ TEST(NotificationPayloadTest, SaysWhatIsWrongWithAPayload) {
     EXPECT_EQ(NotificationPayload::Parse(atTheLimit)["aps"]["alert"].get<std::string>().size(), alertLength);
 }
 
-TEST(NotificationPayloadTest, AFileLargerThanTheLimitIsRefusedBeforeItIsRead) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("tessrin-payload-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+// A folder of its own for a test's files, gone with it.
+class PayloadFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessrin-payload-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    static std::string Refusal(const std::string& path, std::chrono::milliseconds limit) {
+        try {
+            NotificationPayload::ReadFile(path, limit);
+        } catch (const Platform::Error& error) {
+            return error.what();
+        }
+        return "accepted";
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(PayloadFileTest, AFileLargerThanTheLimitIsRefusedBeforeItIsRead) {
     const auto big = (folder / "big.json").string();
     std::ofstream(big) << R"({"aps": {"alert": ")" << std::string(10 * 1024 * 1024, 'x') << "\"}}";
     const auto small = (folder / "small.json").string();
     std::ofstream(small) << R"({"aps": {"alert": "ready"}})";
 
-    try {
-        NotificationPayload::Read(big);
-        ADD_FAILURE() << "a 10 MB payload was accepted";
-    } catch (const Platform::Error& error) {
-        EXPECT_NE(std::string(error.what()).find(big + " is larger than 4096 bytes"), std::string::npos)
-            << error.what();
-    }
-    EXPECT_THROW(NotificationPayload::Read((folder / "missing.json").string()), Platform::Error);
-    EXPECT_EQ(NotificationPayload::Read(small)["aps"]["alert"], "ready");
-    std::filesystem::remove_all(folder);
+    EXPECT_NE(Refusal(big, NotificationPayload::kReadLimit).find(big + " is larger than 4096 bytes"),
+              std::string::npos);
+    EXPECT_NE(Refusal("/dev/zero", NotificationPayload::kReadLimit).find("is larger than 4096 bytes"),
+              std::string::npos);
+    EXPECT_NE(Refusal((folder / "missing.json").string(), NotificationPayload::kReadLimit)
+                  .find("cannot be read: No such file or directory"),
+              std::string::npos);
+    EXPECT_NE(
+        Refusal(folder.string(), NotificationPayload::kReadLimit).find("cannot be read: Is a directory"),
+        std::string::npos);
+    EXPECT_EQ(NotificationPayload::Parse(NotificationPayload::ReadFile(small))["aps"]["alert"], "ready");
+}
+
+// A FIFO or pipe (such as /dev/stdin) is read to its end; one that nobody writes to, or whose writer
+// never closes it, is refused once its time is up, rather than holding the reader for good.
+TEST_F(PayloadFileTest, APipeIsReadToItsEndWithinTheTimeLimit) {
+    constexpr std::chrono::milliseconds kShort{300};
+    const auto fifo = (folder / "payload").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_NE(Refusal(fifo, kShort).find(fifo + " did not end within 300 ms"), std::string::npos);
+
+    const std::string payload = R"({"aps": {"alert": "piped"}})";
+    const auto pipeWith = [](const std::string& text, std::array<int, 2>& ends) {
+        ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+        ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    std::array<int, 2> held{};
+    pipeWith(payload.substr(0, 5), held);
+    EXPECT_NE(Refusal("/dev/fd/" + std::to_string(held[0]), kShort).find("did not end within 300 ms"),
+              std::string::npos);
+    ::close(held[0]);
+    ::close(held[1]);
+
+    std::array<int, 2> closed{};
+    pipeWith(payload, closed);
+    ::close(closed[1]);
+    EXPECT_EQ(NotificationPayload::ReadFile("/dev/fd/" + std::to_string(closed[0]), kShort), payload);
+    ::close(closed[0]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/local-portal/LocalPortal.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -96,6 +98,13 @@ LocalPortal::LocalPortal(PortalTexts texts, const std::string& configuredBaseUrl
       recorder_(keepRequests) {}
 
 bool LocalPortal::Bind() {
+    // The library's default also shares the port with any other listener (SO_REUSEPORT): a second
+    // portal would start beside the first and take part of its requests. Reusing the address only
+    // lets a restart bind while the last run's connections close.
+    server_.set_socket_options([](int socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (port_ == 0) {
         port_ = server_.bind_to_any_port(kHost);
         if (port_ <= 0) {

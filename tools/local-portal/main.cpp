@@ -1,9 +1,12 @@
 // tessrin-local-portal: the loopback stand-in for the portal and its back end.
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -20,7 +23,8 @@ struct Options {
 
 void Usage(std::ostream& out) {
     out << "usage: tessrin-local-portal [--port N] [--keep N] [--texts-out FILE] [--home PATH]\n"
-           "  --port N         listen on 127.0.0.1:N instead of the port of BaseUrlEnvironment0\n"
+           "  --port N         listen on 127.0.0.1:N instead of the port of BaseUrlEnvironment0 (0: any\n"
+           "                   free port)\n"
            "  --keep N         keep the last N requests for GET /__recorded (default 100)\n"
            "  --texts-out FILE write a TESSRIN_TEXTS file that points the app at this portal\n"
            "  --home PATH      send visitors of the origin (the app's first page) to PATH?QUERY\n"
@@ -28,23 +32,44 @@ void Usage(std::ostream& out) {
            "  -h, --help       print this text and exit\n";
 }
 
-bool Parse(int argc, char** argv, Options& options) {
+// A whole number from min to max; throws std::invalid_argument saying what the option needs.
+int Number(const std::string& option, const std::string& text, int min, int max) {
+    int number = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (status != std::errc() || end != text.data() + text.size() || number < min || number > max) {
+        throw std::invalid_argument(option + " needs a whole number from " + std::to_string(min) + " to " +
+                                    std::to_string(max) + ", not \"" + text + "\"");
+    }
+    return number;
+}
+
+// Throws std::invalid_argument naming the argument that cannot be used.
+Options Parse(int argc, char** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (argument == "--port" && hasValue) {
-            options.port = std::atoi(argv[++i]);
-        } else if (argument == "--keep" && hasValue) {
-            options.keep = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
-        } else if (argument == "--texts-out" && hasValue) {
-            options.textsOut = argv[++i];
-        } else if (argument == "--home" && hasValue && std::string(argv[i + 1]).starts_with("/")) {
-            options.home = argv[++i];
+        if (argument != "--port" && argument != "--keep" && argument != "--texts-out" &&
+            argument != "--home") {
+            throw std::invalid_argument("unknown argument \"" + argument + "\"");
+        }
+        if (i + 1 >= argc) {
+            throw std::invalid_argument(argument + " needs a value");
+        }
+        const std::string value = argv[++i];
+        if (argument == "--port") {
+            // 0: any free port.
+            options.port = Number(argument, value, 0, 65535);
+        } else if (argument == "--keep") {
+            options.keep = static_cast<std::size_t>(std::max(1, Number(argument, value, 0, INT_MAX)));
+        } else if (argument == "--texts-out") {
+            options.textsOut = value;
+        } else if (!value.starts_with("/")) {
+            throw std::invalid_argument("--home needs a path that starts with /, not \"" + value + "\"");
         } else {
-            return false;
+            options.home = value;
         }
     }
-    return options.port >= -1 && options.port <= 65535;
+    return options;
 }
 
 }  // namespace
@@ -58,7 +83,10 @@ int main(int argc, char** argv) {
         }
     }
     Options options;
-    if (!Parse(argc, argv, options)) {
+    try {
+        options = Parse(argc, argv);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "tessrin-local-portal: " << error.what() << "\n\n";
         Usage(std::cerr);
         return 2;
     }
