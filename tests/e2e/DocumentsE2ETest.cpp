@@ -29,6 +29,7 @@
 #include "shell/AppDelegate.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
+#include "tests/e2e/LoopbackSocket.h"
 #include "tests/e2e/WindowPicture.h"
 #include "tools/local-portal/LocalPortal.h"
 #include "tools/local-portal/PortalDocuments.h"
@@ -251,27 +252,16 @@ public:
     enum class End { Waiting, Come, Break };
 
     SlowPage() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            ::listen(listener_, 4) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
         thread_ = std::thread([this] { Serve(); });
     }
     ~SlowPage() {
         Let(End::Come);
-        ::shutdown(listener_, SHUT_RDWR);
+        listener_.Shutdown();
         thread_.join();
-        ::close(listener_);
     }
 
     std::string Url(const std::string& pathAndQuery) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
+        return "http://127.0.0.1:" + std::to_string(listener_.Port()) + pathAndQuery;
     }
     bool Asked() {
         const std::lock_guard lock(mutex_);
@@ -287,7 +277,7 @@ public:
 
 private:
     void Serve() {
-        for (int connection; (connection = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+        for (int connection; (connection = listener_.Accept()) >= 0;) {
             char request[4096];
             [[maybe_unused]] const auto read = ::recv(connection, request, sizeof(request), 0);
             std::unique_lock lock(mutex_);
@@ -305,8 +295,7 @@ private:
         }
     }
 
-    int listener_ = -1;
-    int port_ = 0;
+    E2E::LoopbackSocket listener_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -29,6 +29,7 @@
 #include "tests/e2e/AppRunFixture.h"
 #include "tests/e2e/DesktopFixture.h"
 #include "tests/e2e/LoopbackServer.h"
+#include "tests/e2e/LoopbackSocket.h"
 #include "tests/e2e/WindowPicture.h"
 #include "web/ActivityIndicator.h"
 #include "web/TessrinWkController.h"
@@ -54,35 +55,23 @@ bool Dark(Rgb p) {
 class ClosingPortal {
 public:
     ClosingPortal() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            ::listen(listener_, 4) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
         thread_ = std::thread([this] {
-            for (int connection; (connection = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+            for (int connection; (connection = listener_.Accept()) >= 0;) {
                 ::close(connection);
             }
         });
     }
     ~ClosingPortal() {
-        ::shutdown(listener_, SHUT_RDWR);
+        listener_.Shutdown();
         thread_.join();
-        ::close(listener_);
     }
     ClosingPortal(const ClosingPortal&) = delete;
     ClosingPortal& operator=(const ClosingPortal&) = delete;
 
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(listener_.Port()); }
 
 private:
-    int listener_ = -1;
-    int port_ = 0;
+    E2E::LoopbackSocket listener_;
     std::thread thread_;
 };
 
