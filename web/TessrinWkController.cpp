@@ -184,7 +184,7 @@ void TessrinWkController::RelayoutScanOverlay() {
 }
 
 void TessrinWkController::UpdateLaunchImage() {
-    auto load = [this](std::shared_ptr<Platform::Image>& image, const std::string& name) {
+    auto load = [](std::shared_ptr<Platform::Image>& image, const std::string& name) {
         if (image) {
             if (LaunchOverlay) {
                 LaunchOverlay->SetImage(image);
