@@ -218,16 +218,14 @@ void ChildBrowser::NavigationDelegate::DidFinishNavigation(Platform::WebView& we
 }
 
 void ChildBrowser::NavigationDelegate::WebContentProcessDidTerminate(Platform::WebView& webView) {
-    if (processRecovery_.ProcessLost() == WebProcessRecovery::Step::Reload) {
-        webView.Reload();
-        return;
-    }
-    // After the engine's call: the browser and its web view may go with it.
-    Platform::MainLoop::Current().Post([browser = Owner.weak_from_this()] {
-        if (const auto self = std::static_pointer_cast<ChildBrowser>(browser.lock());
-            self && self->IsShown()) {
-            self->Close();
-        }
+    processRecovery_.ProcessLost(webView, [this] {
+        // After the engine's call: the browser and its web view may go with it.
+        Platform::MainLoop::Current().Post([browser = Owner.weak_from_this()] {
+            if (const auto self = std::static_pointer_cast<ChildBrowser>(browser.lock());
+                self && self->IsShown()) {
+                self->Close();
+            }
+        });
     });
 }
 

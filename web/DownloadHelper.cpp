@@ -306,15 +306,6 @@ std::string TrimDotsAndSpaces(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string HeaderValue(const Platform::HttpResponse& response, std::string_view name) {
-    for (const auto& [key, value] : response.Headers) {
-        if (Platform::TextUtil::ToLowerAscii(key) == name) {
-            return value;
-        }
-    }
-    return "";
-}
-
 // A body that starts as an HTML document does ("<!DOCTYPE html", "<html"), after a byte-order mark
 // and white space.
 bool StartsLikeHtml(std::string_view head) {
@@ -332,7 +323,7 @@ bool StartsLikeHtml(std::string_view head) {
 }  // namespace
 
 bool DownloadHelper::IsWebPage(const Platform::HttpResponse& response, std::string_view head) {
-    const std::string type = HeaderValue(response, "content-type");
+    const std::string type = response.Header("Content-Type").value_or("");
     if (type.empty()) {
         return StartsLikeHtml(head);
     }

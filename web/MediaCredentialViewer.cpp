@@ -262,14 +262,12 @@ void MediaCredentialViewer::NavigationDelegate::DidFailNavigation(Platform::WebV
 }
 
 void MediaCredentialViewer::NavigationDelegate::WebContentProcessDidTerminate(Platform::WebView& webView) {
-    if (processRecovery_.ProcessLost() == WebProcessRecovery::Step::Reload) {
-        webView.Reload();
-        return;
-    }
-    // After the engine's call: the viewer and its web view may go with it.
-    if (CloseViewer) {
-        Platform::MainLoop::Current().Post(CloseViewer);
-    }
+    processRecovery_.ProcessLost(webView, [this] {
+        // After the engine's call: the viewer and its web view may go with it.
+        if (CloseViewer) {
+            Platform::MainLoop::Current().Post(CloseViewer);
+        }
+    });
 }
 
 void MediaCredentialViewer::NavigationDelegate::LoadInto(const std::string& url, Platform::WebView& webView) {

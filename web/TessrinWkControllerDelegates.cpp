@@ -203,11 +203,7 @@ void TessrinWkController::NavigationDelegate::DidFailNavigation(Platform::WebVie
 }
 
 void TessrinWkController::NavigationDelegate::WebContentProcessDidTerminate(Platform::WebView& webView) {
-    if (processRecovery_.ProcessLost() == WebProcessRecovery::Step::Reload) {
-        webView.Reload();
-        return;
-    }
-    Owner.GiveUpLostPage(webView.Url().value_or(""));
+    processRecovery_.ProcessLost(webView, [&] { Owner.GiveUpLostPage(webView.Url().value_or("")); });
 }
 
 void TessrinWkController::UIWKDelegate::RunJavaScriptAlertPanel(Platform::WebView& /*webView*/,

@@ -1,17 +1,23 @@
 #include "web/WebProcessRecovery.h"
 
+#include "platform/web/WebView.h"
+
 namespace Tessrin::IOS::Views {
 
 void WebProcessRecovery::PageFinished() {
     finishedSinceLoss_ = Platform::MainLoop::Current().Now();
 }
 
-WebProcessRecovery::Step WebProcessRecovery::ProcessLost() {
+void WebProcessRecovery::ProcessLost(Platform::WebView& webView, const std::function<void()>& giveUp) {
     const auto now = Platform::MainLoop::Current().Now();
     const bool again = recovering_ && !Settled(now);
     recovering_ = true;
     finishedSinceLoss_.reset();
-    return again ? Step::GiveUp : Step::Reload;
+    if (again) {
+        giveUp();
+    } else {
+        webView.Reload();
+    }
 }
 
 bool WebProcessRecovery::Settled(Platform::Duration now) const {

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "platform/core/MainLoop.h"
+
+namespace Platform {
+class WebView;
+}
 
 namespace Tessrin::IOS::Views {
 
@@ -12,15 +17,13 @@ namespace Tessrin::IOS::Views {
 // takes the process down every time does not load for ever. Main thread, on the main loop's clock.
 class WebProcessRecovery {
 public:
-    enum class Step { Reload, GiveUp };
-
     // How long a finished page must stay before a loss counts as a new one.
     static constexpr Platform::Duration kSettled = std::chrono::seconds(30);
 
     // A load of the view finished.
     void PageFinished();
-    // The view's process ended: what the view does about it.
-    Step ProcessLost();
+    // The view's process ended: the page is loaded again, or giveUp runs.
+    void ProcessLost(Platform::WebView& webView, const std::function<void()>& giveUp);
 
 private:
     bool Settled(Platform::Duration now) const;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/core/Error.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/TextUtil.h"
 
 namespace Platform {
@@ -273,12 +274,11 @@ std::string Uri::DecodedPath() const {
         return path_;
     }
     // Refuses an escaped NUL and a "%" that starts no escape.
-    const std::unique_ptr<char, GFreeDeleter> decoded(
-        g_uri_unescape_segment(path_.c_str(), nullptr, nullptr));
+    auto decoded = RemovePercentEncoding(path_);
     if (!decoded) {
         throw Error("the path does not decode to a file name", "UriFormatException");
     }
-    return std::string(decoded.get());
+    return *std::move(decoded);
 }
 
 std::string Uri::PathAndQuery() const {

@@ -261,13 +261,6 @@ void CheckRedirect(RedirectPolicy policy, const ParsedUrl& origin, const ParsedU
     }
 }
 
-std::optional<std::string> HeaderValue(const HttpHeaders& headers, const char* name) {
-    const auto it = std::find_if(headers.begin(), headers.end(), [&](const auto& header) {
-        return strcasecmp(header.first.c_str(), name) == 0;
-    });
-    return it == headers.end() ? std::nullopt : std::optional<std::string>(it->second);
-}
-
 void EraseHeader(HttpHeaders& headers, const char* name) {
     std::erase_if(headers, [&](const auto& header) { return strcasecmp(header.first.c_str(), name) == 0; });
 }
@@ -363,6 +356,13 @@ struct HttpClient::State {
                              std::string& redirectUrl) const;
 };
 
+std::optional<std::string> HttpResponse::Header(const std::string& name) const {
+    const auto it = std::find_if(Headers.begin(), Headers.end(), [&](const auto& header) {
+        return strcasecmp(header.first.c_str(), name.c_str()) == 0;
+    });
+    return it == Headers.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
 HttpClient::HttpClient() : state_(std::make_shared<State>()) {}
 
 void HttpClient::SetServerCertificateValidationCallback(ServerCertificateValidationCallback callback) {
@@ -429,8 +429,7 @@ HttpResponse HttpClient::State::Perform(const HttpRequest& request) const {
             return response;
         }
         ParsedUrl next = ParseUrl(target);
-        next.userInfo =
-            LocationHasUserInfo(hop.Url, HeaderValue(response.Headers, "Location").value_or(target));
+        next.userInfo = LocationHasUserInfo(hop.Url, response.Header("Location").value_or(target));
         // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without the body.
         if (response.StatusCode == 303 ||
             (hop.Method == "POST" && response.StatusCode != 307 && response.StatusCode != 308)) {

@@ -66,6 +66,8 @@ struct HttpResponse {
     std::string Body;
 
     bool IsSuccess() const { return StatusCode >= 200 && StatusCode < 300; }
+    // The first header of that name, in any case.
+    std::optional<std::string> Header(const std::string& name) const;
 };
 
 // Which redirects a client follows. None returns the 3xx reply itself (GetString and UploadString treat
