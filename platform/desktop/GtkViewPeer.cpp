@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/desktop/GlibMainLoop.h"
+#include "platform/desktop/GtkFocusKeeper.h"
 #include "platform/desktop/GtkFrameBox.h"
 #include "platform/desktop/GtkTextPainter.h"
 #include "platform/media/PreviewLayer.h"
@@ -265,10 +266,17 @@ void GtkViewPeer::PlaceChildren(const std::vector<std::pair<GtkWidget*, Point>>&
         desired.push_back(box);
     }
 
+    // Children that left go first, so the ones that stay keep their place: a widget put again is
+    // realised again, and loses the keyboard focus of a page inside it.
     std::vector<GtkWidget*> current;
     GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
     for (GList* it = children; it != nullptr; it = it->next) {
-        current.push_back(GTK_WIDGET(it->data));
+        auto* child = GTK_WIDGET(it->data);
+        if (std::find(desired.begin(), desired.end(), child) == desired.end()) {
+            gtk_container_remove(GTK_CONTAINER(box_), child);
+        } else {
+            current.push_back(child);
+        }
     }
     g_list_free(children);
 
@@ -278,14 +286,17 @@ void GtkViewPeer::PlaceChildren(const std::vector<std::pair<GtkWidget*, Point>>&
     while (same < current.size() && same < desired.size() && current[same] == desired[same]) {
         ++same;
     }
-    for (std::size_t i = same; i < current.size(); ++i) {
-        gtk_container_remove(GTK_CONTAINER(box_), current[i]);
-    }
-    for (std::size_t i = same; i < desired.size(); ++i) {
-        if (GtkWidget* parent = gtk_widget_get_parent(desired[i])) {
-            gtk_container_remove(GTK_CONTAINER(parent), desired[i]);
+    if (same < desired.size()) {
+        const GtkFocusKeeper focus(box_);
+        for (std::size_t i = same; i < current.size(); ++i) {
+            gtk_container_remove(GTK_CONTAINER(box_), current[i]);
         }
-        gtk_fixed_put(GTK_FIXED(box_), desired[i], 0, 0);
+        for (std::size_t i = same; i < desired.size(); ++i) {
+            if (GtkWidget* parent = gtk_widget_get_parent(desired[i])) {
+                gtk_container_remove(GTK_CONTAINER(parent), desired[i]);
+            }
+            gtk_fixed_put(GTK_FIXED(box_), desired[i], 0, 0);
+        }
     }
     for (const auto& [box, origin] : subviewBoxes) {
         gtk_fixed_move(GTK_FIXED(box_), box, static_cast<int>(origin.x), static_cast<int>(origin.y));

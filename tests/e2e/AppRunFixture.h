@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -139,6 +140,12 @@ protected:
 
     void TearDown() override {
         portal.reset();
+        // What the app said is the first thing to read when a run fails on another machine.
+        if (HasFailure() && !root.empty()) {
+            for (const auto& line : AppOutput()) {
+                std::cerr << "app: " << line << '\n';
+            }
+        }
         if (!root.empty()) {
             std::error_code ignored;
             fs::remove_all(root, ignored);

@@ -21,6 +21,8 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewConfiguration.h"
 #include "tests/e2e/DesktopFixture.h"
 
 namespace {
@@ -213,6 +215,47 @@ TEST_F(DesktopBackendTest, WindowShowsTheViewTreeAndSavesAPicture) {
     EXPECT_GT(DistinctColours(path, width, height), 2U) << "the picture is blank";
     EXPECT_EQ(width, 375);
     EXPECT_EQ(height, 667);
+    Application::Shared().SetKeyWindow(nullptr);
+}
+
+// Views that come and go around a page leave it where it is, keyboard focus and all: a view taken away
+// does not put the page in the window again, and one put below it (which does) gives the focus back.
+TEST_F(DesktopBackendTest, APageKeepsTheKeyboardFocusWhileTheViewsAroundItChange) {
+    auto window = std::make_shared<Window>(Rect{0, 0, 375, 667});
+    auto content = std::make_shared<View>(Rect{0, 0, 375, 667});
+    const auto below = std::make_shared<View>(Rect{0, 0, 375, 100});
+    const auto page =
+        std::make_shared<WebView>(Rect{0, 100, 375, 467}, std::make_shared<WebViewConfiguration>());
+    content->AddSubview(below);
+    content->AddSubview(page);
+    content->AddSubview(std::make_shared<View>(Rect{0, 567, 375, 100}));
+    window->AddSubview(content);
+    window->SetHidden(false);
+    Application::Shared().SetKeyWindow(window.get());
+    Application::Shared().Note("window key and visible");
+    RunUntil([] { return false; }, 1);
+
+    auto* widget = static_cast<GtkWidget*>(page->Impl().NativeWidget());
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    ASSERT_TRUE(GTK_IS_WINDOW(toplevel)) << "the page is not in the window";
+    gtk_widget_grab_focus(widget);
+    ASSERT_EQ(gtk_window_get_focus(GTK_WINDOW(toplevel)), widget);
+    int moves = 0;
+    const gulong watch = g_signal_connect(
+        widget, "hierarchy-changed",
+        G_CALLBACK(+[](GtkWidget*, GtkWidget*, gpointer count) { ++*static_cast<int*>(count); }), &moves);
+
+    below->RemoveFromSuperview();
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(moves, 0) << "taking a view away put the page in the window again";
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(toplevel)), widget);
+
+    content->InsertSubviewAtBack(std::make_shared<View>(Rect{0, 0, 375, 100}));
+    RunUntil([] { return false; }, 1);
+    EXPECT_GT(moves, 0) << "the page was not put above the new view";
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(toplevel)), widget) << "the page lost the keyboard focus";
+
+    g_signal_handler_disconnect(widget, watch);
     Application::Shared().SetKeyWindow(nullptr);
 }
 
