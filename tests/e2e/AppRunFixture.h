@@ -91,6 +91,19 @@ public:
 
     bool Started() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
+    // Where each thread of it and of its children (the engine's processes) is, on the test's error
+    // output: what a run that stopped answering on another machine leaves to read. Needs gdb.
+    void PrintStacks() const {
+        if (pid_ <= 0) {
+            return;
+        }
+        const std::string pid = std::to_string(pid_);
+        const std::string command = "{ ps -o pid,stat,etime,wchan:24,args --pid " + pid + " --ppid " + pid +
+                                    "; for p in " + pid + " $(pgrep -P " + pid +
+                                    "); do timeout 60 gdb -q -batch -p $p -ex 'thread apply all bt 30' " +
+                                    "2>/dev/null; done; } 1>&2";
+        [[maybe_unused]] const int ignored = std::system(command.c_str());
+    }
     // The exit code, or -1 when it did not end in time (it is then killed). Callers scale the time-out
     // (Patience).
     int Wait(std::chrono::seconds timeout) {

@@ -57,6 +57,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + Patience::Of(60);
         while (!DocumentLogged(value)) {
             if (std::chrono::steady_clock::now() > deadline) {
+                app.PrintStacks();
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
