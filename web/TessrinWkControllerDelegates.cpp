@@ -157,6 +157,11 @@ Platform::Task<void> TessrinWkController::NavigationDelegate::DidStartProvisiona
         }
     } catch (const std::exception& e) {
         Platform::Console::WriteLine(Texts::StartFailedLogPrefix + e.what());
+        // The launch's count still runs: a first load whose start could not be handled, and which the
+        // engine then never ends, must not keep the launch screen up for ever.
+        if (!Owner.PortalReady) {
+            Owner.WatchLoad(load);
+        }
     }
 }
 

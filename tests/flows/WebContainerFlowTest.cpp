@@ -594,6 +594,21 @@ TEST_F(LoadEndsTest, ASecondLaunchLoadKeepsTheCountOfTheFirst) {
     EXPECT_TRUE(IsOfflinePage(Loads().back().url)) << "no offline page two minutes after the launch began";
 }
 
+// A launch whose first load could not be handled at its start (the page's probe failed) and then never
+// ends still gets the slow-load text and the offline page: the launch screen does not stay for ever.
+TEST_F(LoadEndsTest, ALaunchLoadWhoseStartFailedStillCountsItsMinutes) {
+    world.Web().Page(Texts::BaseUrlEnvironment0).Ends(PageOutcome::HoldProvisional);
+    world.Web().Fail(Texts::RequestProbeScript);
+    Launch();
+    ASSERT_TRUE(WebView().IsLoading());
+    ASSERT_FALSE(Container().PortalReady);
+
+    world.AdvanceBy(60s);
+    EXPECT_TRUE(StatusShown()) << "no slow-load text a minute after the launch began";
+    world.AdvanceBy(60s);
+    EXPECT_TRUE(IsOfflinePage(Loads().back().url)) << "no offline page two minutes after the launch began";
+}
+
 // A site that is not the portal's, though its host begins with the portal's host text: its failure to be
 // reached says nothing of the portal, and when its load hangs the offline page returns home, not there.
 TEST_F(LoadEndsTest, AnotherSitesLoadNeitherShowsTheOfflinePageAtOnceNorBecomesItsReturnTarget) {
