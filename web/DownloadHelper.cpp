@@ -427,7 +427,13 @@ Platform::Task<DownloadHelper::Outcome> DownloadHelper::TransferAsync(
         const auto sending = Platform::RunOnWorkerAsync([client, request = std::move(request), body] {
             try {
                 Platform::HttpResponse response = client.Send(request);
-                if (!response.IsSuccess() || IsWebPage(response, body->Head())) {
+                // A sign-in page after the session ended, or an error page sent with 200: not the
+                // document.
+                if (response.IsSuccess() && IsWebPage(response, body->Head())) {
+                    throw Platform::Error("The server answered with a web page instead of the document",
+                                          "WebException");
+                }
+                if (!response.IsSuccess()) {
                     body->Discard();
                 }
                 return response;
@@ -442,11 +448,6 @@ Platform::Task<DownloadHelper::Outcome> DownloadHelper::TransferAsync(
             throw Platform::Error(
                 "The remote server returned an error: (" + std::to_string(response.StatusCode) + ")",
                 "WebException");
-        }
-        // A sign-in page after the session ended, or an error page sent with 200: not the document.
-        if (response.IsSuccess() && IsWebPage(response, body->Head())) {
-            throw Platform::Error("The server answered with a web page instead of the document",
-                                  "WebException");
         }
     } catch (...) {
         // A write failure is the completion handler's to report; the fetch itself went through.
