@@ -94,16 +94,6 @@ bool IsPortalUrl(const std::string& url) {
            std::string_view("/?#").find(lower[base.size()]) != std::string_view::npos;
 }
 
-// The address the engine names for a failure, else the one the load started with.
-std::string FailedUrl(const Platform::Error& error, const std::string& startUrl) {
-    for (const auto& [key, value] : error.Data()) {
-        if (key == "url" && !value.empty()) {
-            return value;
-        }
-    }
-    return startUrl;
-}
-
 std::string DataOf(const Platform::Error& error, const std::string& key) {
     for (const auto& [name, value] : error.Data()) {
         if (name == key) {
@@ -111,6 +101,12 @@ std::string DataOf(const Platform::Error& error, const std::string& key) {
         }
     }
     return "";
+}
+
+// The address the engine names for a failure, else the one the load started with.
+std::string FailedUrl(const Platform::Error& error, const std::string& startUrl) {
+    const std::string url = DataOf(error, "url");
+    return url.empty() ? startUrl : url;
 }
 
 bool IsOwnTimeOut(const Platform::Error& error) {
@@ -318,12 +314,7 @@ void TessrinWkController::ReportFirstPageFailure(const Platform::WebView& webVie
     if (firstPageSettled_) {
         return;
     }
-    std::string url;
-    for (const auto& [key, value] : error.Data()) {
-        if (key == "url") {
-            url = value;
-        }
-    }
+    std::string url = DataOf(error, "url");
     // An engine that does not name the failing address: the first page is the one loaded last.
     if (url.empty() && !webView.Loads().empty()) {
         url = webView.Loads().back().url;
